@@ -1,0 +1,400 @@
+// The console streams through two fixed buffers: input is taken a byte at a
+// time from the input buffer and never held as a whole line or token; output
+// collects in the output buffer and goes out before the program can block on
+// input, when the buffer is full, and at the end.
+#include "console.hpp"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstddef>
+#include <cstring>
+
+namespace console {
+namespace {
+
+constexpr std::size_t BufferSize = std::size_t{64} * 1024;
+constexpr unsigned TokenCharacters = 32;  // the rest of a longer token is ignored
+
+unsigned char InputBuffer[BufferSize];
+char OutputBuffer[BufferSize];
+
+int InputFd = 0;
+int OutputFd = 1;
+int ErrorFd = 2;
+int Status = 0;
+const unsigned char* InputNext = InputBuffer;
+const unsigned char* InputEnd = InputBuffer;
+bool InputEnded = false;
+std::size_t OutputLength = 0;
+bool Ending = false;  // an end is under way: no second one may start
+volatile std::sig_atomic_t InterruptSeen = 0;
+
+[[noreturn]] void LeaveProcess(int ExitStatus) { _exit(ExitStatus); }
+EndHandler End = LeaveProcess;
+
+extern "C" void OnInterrupt(int /*Signal*/) { InterruptSeen = 1; }
+
+[[noreturn]] void EndProgram(int ExitStatus) {
+  End(ExitStatus);
+  _exit(ExitStatus);  // a handler that returned broke its contract
+}
+
+[[noreturn]] void EndInterrupted();
+
+// Writes all bytes; false when the descriptor refuses them. Ctrl+C while
+// blocked here ends the program; a second one while ending gives up.
+bool WriteAll(int Fd, const char* Data, std::size_t Length) {
+  while (Length > 0) {
+    const ssize_t Written = write(Fd, Data, Length);
+    if (Written >= 0) {
+      Data += Written;
+      Length -= static_cast<std::size_t>(Written);
+    } else if (errno != EINTR || Ending) {
+      return false;
+    } else if (InterruptSeen != 0) {
+      EndInterrupted();
+    }
+  }
+  return true;
+}
+
+void Flush() {
+  if (OutputLength == 0) {
+    return;
+  }
+  const std::size_t Length = OutputLength;
+  OutputLength = 0;
+  if (!WriteAll(OutputFd, OutputBuffer, Length) && Status == 0) {
+    Status = WriteFailed;
+  }
+}
+
+[[noreturn]] void EndInterrupted() {
+  Ending = true;
+  Flush();
+  if (isatty(OutputFd) == 1) {
+    WriteAll(OutputFd, "\n", 1);  // so the shell's prompt starts on a new line
+  }
+  EndProgram(Interrupted);
+}
+
+char* PutHex4(char* To, unsigned Value) {
+  constexpr const char* Digits = "0123456789ABCDEF";
+  for (int Shift = 12; Shift >= 0; Shift -= 4) {
+    *To++ = Digits[(Value >> static_cast<unsigned>(Shift)) & 0xFU];
+  }
+  return To;
+}
+
+char* PutDecimal(char* To, unsigned Value) {
+  char Digits[10];
+  int Count = 0;
+  do {
+    Digits[Count++] = static_cast<char>('0' + Value % 10);
+    Value /= 10;
+  } while (Value != 0);
+  while (Count > 0) {
+    *To++ = Digits[--Count];
+  }
+  return To;
+}
+
+// A place is the statement's file (hashed to 16 bits, by base name so that
+// the build folder does not matter) and its line.
+unsigned Segment(const char* File) {
+  const char* Base = File;
+  for (const char* C = File; *C != '\0'; ++C) {
+    if (*C == '/') {
+      Base = C + 1;
+    }
+  }
+  std::uint32_t Hash = 2166136261U;
+  for (const char* C = Base; *C != '\0'; ++C) {
+    Hash = (Hash ^ static_cast<unsigned char>(*C)) * 16777619U;
+  }
+  return (Hash >> 16U) ^ (Hash & 0xFFFFU);
+}
+
+[[noreturn]] void EndWithError(int Number, Place Where) {
+  Ending = true;
+  Flush();
+  char Report[64];
+  char* To = Report;
+  const std::string_view Start = "Runtime error ";
+  To = std::copy(Start.begin(), Start.end(), To);
+  To = PutDecimal(To, static_cast<unsigned>(Number));
+  const std::string_view At = " at ";
+  To = std::copy(At.begin(), At.end(), To);
+  To = PutHex4(To, Segment(Where.File));
+  *To++ = ':';
+  To = PutHex4(To, Where.Line & 0xFFFFU);
+  *To++ = '.';
+  *To++ = '\n';
+  WriteAll(ErrorFd, Report, static_cast<std::size_t>(To - Report));
+  EndProgram(Number);
+}
+
+// Waits until input can be read. Ctrl+C is let through only inside ppoll,
+// so one that comes just before the wait is not lost.
+void WaitForInput() {
+  sigset_t Interrupt;
+  sigset_t Previous;
+  sigemptyset(&Interrupt);
+  sigaddset(&Interrupt, SIGINT);
+  sigprocmask(SIG_BLOCK, &Interrupt, &Previous);
+  if (InterruptSeen == 0) {
+    pollfd Input{InputFd, POLLIN, 0};
+    ppoll(&Input, 1, nullptr, &Previous);
+  }
+  sigprocmask(SIG_SETMASK, &Previous, nullptr);
+  if (InterruptSeen != 0) {
+    EndInterrupted();
+  }
+}
+
+// Refills the input buffer; false at end of input or when the status is set.
+bool Fill() {
+  if (Status != 0 || InputEnded) {
+    return false;
+  }
+  Flush();  // what the user must see before the program waits
+  if (Status != 0) {
+    return false;
+  }
+  for (;;) {
+    WaitForInput();
+    const ssize_t Count = read(InputFd, InputBuffer, BufferSize);
+    if (Count > 0) {
+      InputNext = InputBuffer;
+      InputEnd = InputBuffer + Count;
+      return true;
+    }
+    if (Count < 0 && errno == EINTR) {
+      continue;
+    }
+    InputEnded = true;
+    if (Count < 0) {
+      Status = EndOfInput;
+    }
+    return false;
+  }
+}
+
+void Put(const char* Data, std::size_t Length) {
+  while (Status == 0 && Length > 0) {
+    if (OutputLength == BufferSize) {
+      Flush();
+      continue;
+    }
+    const std::size_t Room = BufferSize - OutputLength;
+    const std::size_t Count = Length < Room ? Length : Room;
+    std::memcpy(OutputBuffer + OutputLength, Data, Count);
+    OutputLength += Count;
+    Data += Count;
+    Length -= Count;
+  }
+}
+
+bool IsBlank(unsigned char C) { return C <= ' '; }
+
+// The number syntax, fed one character at a time.
+class NumberReader {
+ public:
+  void Feed(unsigned char C) {
+    switch (Stage) {
+      case Start:
+        if (C == '+' || C == '-') {
+          Negative = C == '-';
+          Stage = Signed;
+          return;
+        }
+        [[fallthrough]];
+      case Signed:
+        if (C == '$') {
+          Stage = Dollar;
+        } else if (C >= '0' && C <= '9') {
+          Stage = Decimal;
+          Magnitude = C - '0';
+        } else {
+          Stage = Bad;
+        }
+        return;
+      case Decimal:
+        if (C >= '0' && C <= '9') {
+          Magnitude = Magnitude * 10 + (C - '0');
+          Stage = Magnitude < (std::uint64_t{1} << 31U) ? Decimal : Bad;
+        } else {
+          Stage = Bad;
+        }
+        return;
+      case Dollar:
+      case Hex: {
+        const int Digit = HexDigit(C);
+        if (Digit < 0) {
+          Stage = Bad;
+          return;
+        }
+        Magnitude = Magnitude * 16 + static_cast<std::uint64_t>(Digit);
+        Stage = Magnitude <= 0xFFFFFFFFU ? Hex : Bad;
+        return;
+      }
+      case Bad:
+        return;
+    }
+  }
+
+  [[nodiscard]] bool Valid() const { return Stage == Decimal || Stage == Hex; }
+
+  // The low 16 bits of the signed value.
+  [[nodiscard]] Integer16 Value() const {
+    auto Bits = static_cast<std::uint32_t>(Magnitude);
+    if (Negative) {
+      Bits = 0U - Bits;
+    }
+    return static_cast<Integer16>(static_cast<std::uint16_t>(Bits));
+  }
+
+ private:
+  static int HexDigit(unsigned char C) {
+    if (C >= '0' && C <= '9') {
+      return C - '0';
+    }
+    if (C >= 'a' && C <= 'f') {
+      return C - 'a' + 10;
+    }
+    if (C >= 'A' && C <= 'F') {
+      return C - 'A' + 10;
+    }
+    return -1;
+  }
+
+  enum { Start, Signed, Decimal, Dollar, Hex, Bad } Stage = Start;
+  bool Negative = false;
+  std::uint64_t Magnitude = 0;
+};
+
+}  // namespace
+
+void Open(int NewInputFd, int NewOutputFd, int NewErrorFd) {
+  InputFd = NewInputFd;
+  OutputFd = NewOutputFd;
+  ErrorFd = NewErrorFd;
+  Status = 0;
+  InputNext = InputEnd = InputBuffer;
+  InputEnded = false;
+  OutputLength = 0;
+  Ending = false;
+  InterruptSeen = 0;
+
+  struct sigaction Action {};
+  Action.sa_handler = OnInterrupt;  // no SA_RESTART: a blocked read must return
+  sigemptyset(&Action.sa_mask);
+  sigaction(SIGINT, &Action, nullptr);
+  // A reader that went away is a failed write (error 101), not a silent death.
+  std::signal(SIGPIPE, SIG_IGN);
+}
+
+int Close(Place Where) {
+  Flush();
+  if (InterruptSeen != 0) {
+    EndInterrupted();
+  }
+  // Closing is the last chance to hear that written data was lost.
+  if (close(OutputFd) != 0 && errno != EINTR && Status == 0) {
+    Status = WriteFailed;
+  }
+  CheckIo(Where);
+  return 0;
+}
+
+void WriteText(std::string_view Text) { Put(Text.data(), Text.size()); }
+
+void WriteChar(char C) { Put(&C, 1); }
+
+void WriteInteger(Integer16 N) {
+  char Text[8];
+  char* To = Text;
+  int Value = N;
+  if (Value < 0) {
+    *To++ = '-';
+    Value = -Value;
+  }
+  To = PutDecimal(To, static_cast<unsigned>(Value));
+  Put(Text, static_cast<std::size_t>(To - Text));
+}
+
+void WriteLineEnd() { WriteChar('\n'); }
+
+Integer16 ReadInteger() {
+  for (;;) {
+    if (Status != 0) {
+      return 0;
+    }
+    while (InputNext < InputEnd && IsBlank(*InputNext)) {
+      ++InputNext;
+    }
+    if (InputNext < InputEnd) {
+      break;
+    }
+    if (!Fill() && Status == 0) {
+      Status = EndOfInput;
+    }
+  }
+
+  NumberReader Number;
+  unsigned Counted = 0;
+  for (;;) {
+    while (InputNext < InputEnd && !IsBlank(*InputNext)) {
+      if (Counted < TokenCharacters) {
+        Number.Feed(*InputNext);
+        ++Counted;
+      }
+      ++InputNext;
+    }
+    if (InputNext < InputEnd || !Fill()) {
+      break;  // the blank after the token stays unread
+    }
+  }
+  if (Status != 0) {
+    return 0;
+  }
+  if (!Number.Valid()) {
+    Status = BadNumber;
+    return 0;
+  }
+  return Number.Value();
+}
+
+void SkipRestOfLine() {
+  while (Status == 0) {
+    const void* LineEnd =
+        std::memchr(InputNext, '\n', static_cast<std::size_t>(InputEnd - InputNext));
+    if (LineEnd != nullptr) {
+      InputNext = static_cast<const unsigned char*>(LineEnd) + 1;
+      return;
+    }
+    InputNext = InputEnd;
+    if (!Fill()) {
+      return;
+    }
+  }
+}
+
+int IoStatus() { return Status; }
+
+void CheckIo(Place Where) {
+  if (InterruptSeen != 0) {
+    EndInterrupted();
+  }
+  if (Status != 0) {
+    EndWithError(Status, Where);
+  }
+}
+
+void SetEndHandler(EndHandler Handler) { End = Handler; }
+
+}  // namespace console

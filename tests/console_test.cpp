@@ -1,0 +1,253 @@
+// The console's reading, writing and ending, driven in-process over memory
+// files.
+#include "console.hpp"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <ostream>
+#include <string>
+#include <string_view>
+
+namespace {
+
+using console::Integer16;
+
+int MemoryFile(std::string_view Bytes) {
+  const int Fd = memfd_create("console-test", 0);
+  EXPECT_EQ(write(Fd, Bytes.data(), Bytes.size()), static_cast<ssize_t>(Bytes.size()));
+  lseek(Fd, 0, SEEK_SET);
+  return Fd;
+}
+
+class ConsoleTest : public ::testing::Test {
+ protected:
+  void Open(std::string_view Input) {
+    InputFd = MemoryFile(Input);
+    OutputFd = MemoryFile("");
+    console::Open(InputFd, dup(OutputFd), STDERR_FILENO);
+  }
+
+  // Everything written, after the console is closed.
+  std::string Written() {
+    EXPECT_EQ(console::Close(), 0);
+    std::string Text(1024, '\0');
+    const ssize_t Count = pread(OutputFd, Text.data(), Text.size(), 0);
+    Text.resize(static_cast<std::size_t>(Count));
+    return Text;
+  }
+
+  void TearDown() override {
+    close(InputFd);
+    close(OutputFd);
+  }
+
+  int InputFd = -1;
+  int OutputFd = -1;
+};
+
+struct ReadCase {
+  std::string Input;
+  Integer16 Value;
+  int Status;
+
+  friend void PrintTo(const ReadCase& Case, std::ostream* To) {
+    *To << ::testing::PrintToString(Case.Input);
+  }
+};
+
+class ReadIntegerTest : public ConsoleTest, public ::testing::WithParamInterface<ReadCase> {};
+
+TEST_P(ReadIntegerTest, ReadsOneToken) {
+  Open(GetParam().Input);
+  EXPECT_EQ(console::ReadInteger(), GetParam().Value);
+  EXPECT_EQ(console::IoStatus(), GetParam().Status);
+}
+
+const std::string Zeros32(32, '0');
+
+INSTANTIATE_TEST_SUITE_P(
+    Syntax, ReadIntegerTest,
+    ::testing::Values(
+        // decimal and signs
+        ReadCase{"0\n", 0, 0}, ReadCase{"42\n", 42, 0}, ReadCase{"-42\n", -42, 0},
+        ReadCase{"+42\n", 42, 0}, ReadCase{"007\n", 7, 0},
+        // hexadecimal, either case, with a sign
+        ReadCase{"$ff\n", 255, 0}, ReadCase{"$FF\n", 255, 0}, ReadCase{"$7fFF\n", 32767, 0},
+        ReadCase{"$8000\n", -32768, 0}, ReadCase{"-$10\n", -16, 0}, ReadCase{"+$1a\n", 26, 0},
+        // the low 16 bits of what was typed
+        ReadCase{"65535\n", -1, 0}, ReadCase{"65536\n", 0, 0}, ReadCase{"32768\n", -32768, 0},
+        ReadCase{"-32769\n", 32767, 0}, ReadCase{"70000\n", 4464, 0},
+        // decimal magnitudes below 2^31, hexadecimal ones within 32 bits
+        ReadCase{"2147483647\n", -1, 0}, ReadCase{"-2147483647\n", 1, 0},
+        ReadCase{"2147483648\n", 0, 106}, ReadCase{"-2147483648\n", 0, 106},
+        ReadCase{"99999999999999999999\n", 0, 106}, ReadCase{"$FFFFFFFF\n", -1, 0},
+        ReadCase{"-$FFFFFFFF\n", 1, 0}, ReadCase{"$0FFFFFFFF\n", -1, 0},
+        ReadCase{"$100000000\n", 0, 106},
+        // only the first 32 characters of a token count
+        ReadCase{std::string(31, '0') + "7\n", 7, 0}, ReadCase{Zeros32 + "7\n", 0, 0},
+        ReadCase{Zeros32 + "x!\n", 0, 0}, ReadCase{"1" + Zeros32 + "\n", 0, 106},
+        ReadCase{"x" + Zeros32 + "\n", 0, 106},
+        // blanks are every byte up to 32, across lines
+        ReadCase{" \t\r\n\n\x01\x1f 5\n", 5, 0}, ReadCase{std::string("\0\0 9", 4), 9, 0},
+        ReadCase{"12", 12, 0},
+        // tokens that are not numbers
+        ReadCase{"+\n", 0, 106}, ReadCase{"-\n", 0, 106}, ReadCase{"$\n", 0, 106},
+        ReadCase{"+$\n", 0, 106}, ReadCase{"$-1\n", 0, 106}, ReadCase{"--1\n", 0, 106},
+        ReadCase{"12a\n", 0, 106}, ReadCase{"a12\n", 0, 106}, ReadCase{"1-\n", 0, 106},
+        ReadCase{"0x10\n", 0, 106}, ReadCase{"$fg\n", 0, 106}, ReadCase{"1.5\n", 0, 106},
+        ReadCase{"\xc3\xa9\n", 0, 106}, ReadCase{"7\x80\n", 0, 106}, ReadCase{"\xff\n", 0, 106},
+        // no token before the end of input
+        ReadCase{"", 0, 100}, ReadCase{" \n\t\n", 0, 100}));
+
+TEST_F(ConsoleTest, TokenEndsAtABlankThatStaysUnread) {
+  Open("3 15\n\x01-7");
+  EXPECT_EQ(console::ReadInteger(), 3);
+  EXPECT_EQ(console::ReadInteger(), 15);
+  EXPECT_EQ(console::ReadInteger(), -7);
+  EXPECT_EQ(console::IoStatus(), 0);
+}
+
+TEST_F(ConsoleTest, SkipRestOfLineDiscardsThroughTheLineEnd) {
+  Open("3 15 junk\n\n7 8\r\n9");
+  EXPECT_EQ(console::ReadInteger(), 3);
+  console::SkipRestOfLine();
+  EXPECT_EQ(console::ReadInteger(), 7);  // the empty line is skipped as blanks
+  console::SkipRestOfLine();
+  EXPECT_EQ(console::ReadInteger(), 9);
+  console::SkipRestOfLine();  // at the end of input: no error
+  EXPECT_EQ(console::IoStatus(), 0);
+}
+
+TEST_F(ConsoleTest, StatusIsStickyForReadsAndWrites) {
+  Open("oops 5\n6\n");
+  console::WriteText("before");
+  EXPECT_EQ(console::ReadInteger(), 0);
+  EXPECT_EQ(console::IoStatus(), 106);
+  console::SkipRestOfLine();
+  EXPECT_EQ(console::ReadInteger(), 0);
+  console::WriteText("after");
+  EXPECT_EQ(console::IoStatus(), 106);
+  // Output written before the failure was flushed when input was read.
+  std::string Text(16, '\0');
+  Text.resize(static_cast<std::size_t>(pread(OutputFd, Text.data(), Text.size(), 0)));
+  EXPECT_EQ(Text, "before");
+}
+
+TEST_F(ConsoleTest, LongLinesAndTokensStreamThroughTheBuffer) {
+  // Far longer than the console's buffers: the token's tail and the line's
+  // rest must be consumed, not kept.
+  std::string Input = "1";
+  Input.append(200000, ' ').append("2 ").append(300000, 'x').append("\n5");
+  Input.append(300000, '9').append("\n4\n");
+  Open(Input);
+  EXPECT_EQ(console::ReadInteger(), 1);
+  EXPECT_EQ(console::ReadInteger(), 2);
+  console::SkipRestOfLine();
+  EXPECT_EQ(console::ReadInteger(), 0);  // 32 nines and a five overflow
+  EXPECT_EQ(console::IoStatus(), 106);
+}
+
+struct WriteCase {
+  Integer16 Value;
+  std::string Text;
+};
+
+class WriteIntegerTest : public ConsoleTest, public ::testing::WithParamInterface<WriteCase> {};
+
+TEST_P(WriteIntegerTest, WritesDecimal) {
+  Open("");
+  console::WriteInteger(GetParam().Value);
+  EXPECT_EQ(Written(), GetParam().Text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, WriteIntegerTest,
+                         ::testing::Values(WriteCase{0, "0"}, WriteCase{7, "7"},
+                                           WriteCase{-1, "-1"}, WriteCase{120, "120"},
+                                           WriteCase{32767, "32767"}, WriteCase{-32768, "-32768"}));
+
+TEST_F(ConsoleTest, WritesTextCharsAndLineEndsInOrder) {
+  Open("");
+  console::WriteText("Day");
+  console::WriteChar(' ');
+  console::WriteInteger(-5);
+  console::WriteChar('.');
+  console::WriteLineEnd();
+  console::WriteText("");
+  EXPECT_EQ(Written(), "Day -5.\n");
+}
+
+TEST_F(ConsoleTest, OutputLargerThanTheBufferIsKeptWhole) {
+  Open("");
+  const std::string Line(1000, 'a');
+  for (int I = 0; I < 200; ++I) {
+    console::WriteText(Line);
+  }
+  const int Fd = OutputFd;
+  EXPECT_EQ(console::Close(), 0);
+  EXPECT_EQ(lseek(Fd, 0, SEEK_END), 200000);
+}
+
+using ConsoleDeathTest = ConsoleTest;
+
+TEST_F(ConsoleDeathTest, CheckIoReportsAndEndsWithTheErrorNumber) {
+  EXPECT_EXIT(
+      {
+        Open("x\n");
+        console::ReadInteger();
+        console::CheckIo();
+      },
+      ::testing::ExitedWithCode(106), "^Runtime error 106 at [0-9A-F]{4}:[0-9A-F]{4}\\.\n$");
+  EXPECT_EXIT(
+      {
+        Open("");
+        console::ReadInteger();
+        console::CheckIo();
+      },
+      ::testing::ExitedWithCode(100), "^Runtime error 100 at ");
+}
+
+TEST_F(ConsoleDeathTest, PlacesNameTheFailingStatement) {
+  auto FailAt = [](console::Place Where) {
+    console::Open(MemoryFile("x"), 1, 2);
+    console::ReadInteger();
+    console::CheckIo(Where);
+  };
+  EXPECT_EXIT(FailAt({"/a/b/dialogue.cpp", 0x2A}), ::testing::ExitedWithCode(106), ":002A\\.\n$");
+  EXPECT_EXIT(FailAt({"/elsewhere/dialogue.cpp", 0x12345}), ::testing::ExitedWithCode(106),
+              ":2345\\.\n$");
+}
+
+TEST_F(ConsoleTest, CheckIoWithoutErrorGoesOn) {
+  Open("8\n");
+  console::WriteText("ok");
+  console::CheckIo();
+  EXPECT_EQ(console::ReadInteger(), 8);
+  console::CheckIo();
+  EXPECT_EQ(Written(), "ok");
+}
+
+TEST_F(ConsoleDeathTest, AFailedReadIsEndOfInput) {
+  EXPECT_EXIT(
+      {
+        console::Open(open("/", O_RDONLY | O_DIRECTORY), 1, 2);
+        console::ReadInteger();
+        console::CheckIo();
+      },
+      ::testing::ExitedWithCode(100), "^Runtime error 100 at ");
+}
+
+TEST_F(ConsoleDeathTest, LostOutputIsReportedAtClose) {
+  EXPECT_EXIT(
+      {
+        console::Open(MemoryFile(""), open("/dev/full", O_WRONLY), 2);
+        console::WriteText("lost");
+        console::Close();
+        _exit(0);
+      },
+      ::testing::ExitedWithCode(101), "^Runtime error 101 at ");
+}
+
+}  // namespace

@@ -1,0 +1,8 @@
+#include "console.hpp"
+#include "vacation.hpp"
+
+int main() {
+  console::Open();
+  vacation::Run();
+  return console::Close();
+}
