@@ -11,6 +11,7 @@
 namespace {
 
 using harness::RunPiped;
+using programs::Report;
 using programs::Vacation;
 
 const std::string MonthPrompt = "In which month does the holiday begin?";
@@ -106,8 +107,6 @@ INSTANTIATE_TEST_SUITE_P(
         DialogueCase{"EmptyLinesSkipped", "\n\n  \n3\n\t\n15\n\n10", Prompts + Result10},
         DialogueCase{"CrLfAndHex", "$3\r\n+15\r\n$a\r\n", Prompts + Result10}),
     [](const auto& Info) { return Info.param.Name; });
-
-const std::regex Report("Runtime error (\\d+) at [0-9A-F]{4}:[0-9A-F]{4}\\.\n");
 
 TEST(VacationErrors, NotANumberEndsAtThatQuestion) {
   const auto Month = RunPiped(Vacation, "13\nMarch\n3\n");

@@ -1,0 +1,8 @@
+#pragma once
+
+namespace eithermax {
+
+// The whole dialogue: asks for two numbers, writes the larger.
+void Run();
+
+}  // namespace eithermax

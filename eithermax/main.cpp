@@ -1,0 +1,8 @@
+#include "console.hpp"
+#include "eithermax.hpp"
+
+int main() {
+  console::Open();
+  eithermax::Run();
+  return console::Close();
+}

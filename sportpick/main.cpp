@@ -1,0 +1,8 @@
+#include "console.hpp"
+#include "sportpick.hpp"
+
+int main() {
+  console::Open();
+  sportpick::Run();
+  return console::Close();
+}

@@ -1,0 +1,8 @@
+#include "console.hpp"
+#include "strictmax.hpp"
+
+int main() {
+  console::Open();
+  strictmax::Run();
+  return console::Close();
+}

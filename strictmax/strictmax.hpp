@@ -1,0 +1,8 @@
+#pragma once
+
+namespace strictmax {
+
+// The whole dialogue: asks for two numbers, writes the greater.
+void Run();
+
+}  // namespace strictmax

@@ -1,0 +1,74 @@
+// sportpick as a user runs it: every range boundary from both sides.
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <regex>
+#include <string>
+
+#include "harness.hpp"
+#include "programs.hpp"
+
+namespace {
+
+using harness::RunPiped;
+using programs::Report;
+using programs::Sportpick;
+
+const std::string Prompt = "Input the degree celsius: ";
+const std::string Remark = "It's amauzing to have this temperature!!";
+
+struct TemperatureCase {
+  std::string Typed;
+  std::string Answer;  // written with no line end; empty when none
+
+  friend void PrintTo(const TemperatureCase& Case, std::ostream* To) { *To << Case.Typed; }
+};
+
+class TemperatureTest : public ::testing::TestWithParam<TemperatureCase> {};
+
+TEST_P(TemperatureTest, AnswersWithTheFirstRangeThatHoldsIt) {
+  const auto Got = RunPiped(Sportpick, GetParam().Typed + "\n");
+  EXPECT_EQ(Got.Out, Prompt + GetParam().Answer);
+  EXPECT_EQ(Got.Err, "");
+  EXPECT_EQ(Got.Status, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boundaries, TemperatureTest,
+    ::testing::Values(TemperatureCase{"-32768", ""}, TemperatureCase{"-32728", ""},
+                      TemperatureCase{"-32727", Remark}, TemperatureCase{"-258", Remark},
+                      TemperatureCase{"-257", "chess"}, TemperatureCase{"-14", "chess"},
+                      TemperatureCase{"-13", "chess"}, TemperatureCase{"-12", "chess"},
+                      TemperatureCase{"-11", "skilling"}, TemperatureCase{"0", "skilling"},
+                      TemperatureCase{"1", "golf"}, TemperatureCase{"21", "golf"},
+                      TemperatureCase{"22", "tennis"}, TemperatureCase{"30", "tennis"},
+                      TemperatureCase{"31", "swimming"}, TemperatureCase{"32767", "swimming"},
+                      // read as their low 16 bits
+                      TemperatureCase{"65536", "skilling"}, TemperatureCase{"65535", "skilling"},
+                      TemperatureCase{"32768", ""}, TemperatureCase{"$FFF0", "chess"},
+                      // the rest of the line is not read
+                      TemperatureCase{"25 x y", "tennis"}, TemperatureCase{"\n\n  -300", Remark}));
+
+TEST(SportpickErrors, NotANumberAnswersNothing) {
+  const auto Got = RunPiped(Sportpick, "warm\n");
+  EXPECT_EQ(Got.Out, Prompt);
+  EXPECT_TRUE(std::regex_match(Got.Err, Report)) << Got.Err;
+  EXPECT_EQ(Got.Status, 106);
+}
+
+TEST(SportpickErrors, EndOfInputIsError100) {
+  const auto Got = RunPiped(Sportpick, " \n");
+  EXPECT_EQ(Got.Out, Prompt);
+  EXPECT_TRUE(std::regex_match(Got.Err, Report)) << Got.Err;
+  EXPECT_EQ(Got.Status, 100);
+}
+
+TEST(SportpickTerminal, TranscriptWithEchoedAnswer) {
+  harness::Terminal Term(Sportpick);
+  ASSERT_TRUE(Term.WaitFor(Prompt));
+  Term.Type("25\n");
+  EXPECT_EQ(Term.Finish(), 0);
+  EXPECT_EQ(Term.Screen(), Prompt + "25\ntennis");
+}
+
+}  // namespace
