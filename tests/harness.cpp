@@ -98,12 +98,12 @@ class Feeder {
 }  // namespace
 
 Result RunPiped(const std::string& Program, const std::string& Input) {
-  Setup How;
+  Options How;
   How.Feed = {{Input}};
   return RunPiped(Program, How);
 }
 
-Result RunPiped(const std::string& Program, const Setup& How) {
+Result RunPiped(const std::string& Program, const Options& How) {
   signal(SIGPIPE, SIG_IGN);  // a program that stops reading must not kill the test
   int InPipe[2];
   int OutPipe[2];

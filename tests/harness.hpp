@@ -22,7 +22,7 @@ struct Piece {
   std::size_t Times = 1;
 };
 
-struct Setup {
+struct Options {
   std::vector<Piece> Feed;
   Input In = Input::Pipe;
   Output Out = Output::Pipe;
@@ -40,7 +40,7 @@ struct Result {
   bool TimedOut = false;
 };
 
-Result RunPiped(const std::string& Program, const Setup& How);
+Result RunPiped(const std::string& Program, const Options& How);
 Result RunPiped(const std::string& Program, const std::string& Input);
 
 // A program on a pseudo-terminal. Everything it shows is kept, with the
