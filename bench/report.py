@@ -1,0 +1,136 @@
+"""Runs the measurements for bench/run.sh and writes the ratio table."""
+
+import json
+import os
+import platform
+import re
+import statistics
+import subprocess
+import sys
+import tempfile
+
+BUILD, OUT, RESULTS = sys.argv[1:4]
+
+# Each program, its baseline, and one typical dialogue.
+PROGRAMS = [
+    ("vacation", "vacation", "3\n15\n10\n"),
+    ("sportpick", "sportpick", "25\n"),
+    ("strictmax", "maximum", "3 7\n"),
+    ("eithermax", "maximum", "3 7\n"),
+]
+REFUSALS = 10_000_000
+ROUNDS = 5
+
+
+def program(name):
+    return os.path.join(BUILD, name, name)
+
+
+def baseline(name, kind="baseline"):
+    return os.path.join(OUT, f"{kind}-{name}")
+
+
+def write_input(name, text):
+    path = os.path.join(OUT, name)
+    with open(path, "w", encoding="ascii") as f:
+        f.write(text)
+    return path
+
+
+def instructions(binary, input_path):
+    with open(input_path, "rb") as stdin:
+        run = subprocess.run(
+            ["valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null", binary],
+            stdin=stdin, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True,
+            check=True)
+    return int(re.search(r"Collected : (\d+)", run.stderr).group(1))
+
+
+def wall_times(commands, runs, warmup=1):
+    """Median seconds of each shell command, the commands alternated over rounds."""
+    times = {c: [] for c in commands}
+    for _ in range(ROUNDS):
+        with tempfile.NamedTemporaryFile(suffix=".json") as export:
+            subprocess.run(
+                ["hyperfine", "--style", "none", "--warmup", str(warmup), "--runs", str(runs),
+                 "--export-json", export.name, *commands],
+                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+            for result in json.load(export)["results"]:
+                times[result["command"]].extend(result["times"])
+    return [statistics.median(times[c]) for c in commands]
+
+
+def peak_kib(binary, input_path):
+    peak = os.path.join(OUT, "peak")
+    return int(subprocess.run([peak, input_path, binary], capture_output=True, text=True,
+                              check=True).stdout)
+
+
+def system_calls(binary, input_path):
+    with tempfile.NamedTemporaryFile() as summary, open(input_path, "rb") as stdin:
+        subprocess.run(["strace", "-c", "-o", summary.name, binary], stdin=stdin,
+                       stdout=subprocess.DEVNULL, check=True)
+        total = open(summary.name, encoding="ascii").read().splitlines()[-1]
+    return int(total.split()[3])  # % time, seconds, usecs/call, calls
+
+
+def main():
+    rows = []
+    dialogue_inputs = {}
+    for name, base, dialogue in PROGRAMS:
+        path = write_input(f"dialogue-{name}.txt", dialogue)
+        dialogue_inputs[name] = path
+        ours, theirs = instructions(program(name), path), instructions(baseline(base), path)
+        t_ours, t_theirs = wall_times(
+            [f"{program(name)} < {path} > /dev/null", f"{baseline(base)} < {path} > /dev/null"],
+            runs=100)
+        m_ours, m_theirs = peak_kib(program(name), path), peak_kib(baseline(base), path)
+        rows.append((f"{name}: instructions, one dialogue", ours, theirs, ours / theirs))
+        rows.append((f"{name}: wall time, one dialogue (ms)", t_ours * 1e3, t_theirs * 1e3,
+                     t_ours / t_theirs))
+        rows.append((f"{name}: peak memory, one dialogue (KiB)", m_ours, m_theirs,
+                     m_ours - m_theirs))
+
+    bulk = write_input("refusals.txt", "13\n" * REFUSALS + "3\n15\n10\n")
+    buffers = -(-os.path.getsize(bulk) // 65536)
+    commands = [f"{program('vacation')} < {bulk} > /dev/null",
+                f"{baseline('vacation')} < {bulk} > /dev/null",
+                f"{baseline('vacation', 'buffered')} < {bulk} > /dev/null",
+                f"cat {bulk} > /dev/null"]
+    t_ours, t_base, t_buffered, t_cat = wall_times(commands, runs=1, warmup=0)
+    rows.append(("vacation: 10M refusals, time (s)", t_ours, t_base, t_ours / t_base))
+    rows.append(("  ... against C with buffered output (s)", t_ours, t_buffered,
+                 t_ours / t_buffered))
+    rows.append(("  ... against cat into /dev/null, the floor (s)", t_ours, t_cat, t_ours / t_cat))
+    m_bulk, m_base = peak_kib(program("vacation"), bulk), peak_kib(baseline("vacation"), bulk)
+    m_one = peak_kib(program("vacation"), dialogue_inputs["vacation"])
+    rows.append(("vacation: peak memory, 10M refusals (KiB)", m_bulk, m_base, m_bulk - m_base))
+    rows.append(("  ... 10M refusals against one dialogue (KiB)", m_bulk, m_one, m_bulk - m_one))
+    s_ours, s_base = system_calls(program("vacation"), bulk), system_calls(baseline("vacation"), bulk)
+    rows.append(("vacation: system calls, 10M refusals", s_ours, s_base, s_ours / s_base))
+    rows.append((f"  ... per 64 KiB buffer of input ({buffers} buffers)", s_ours, buffers,
+                 s_ours / buffers))
+
+    def cell(value):
+        return f"{value:,.3f}" if isinstance(value, float) else f"{value:,}"
+
+    lines = [
+        "| measure | program | baseline | ratio (memory: difference) |",
+        "|---|---:|---:|---:|",
+        *[f"| {m} | {cell(a)} | {cell(b)} | {cell(r)} |" for m, a, b, r in rows],
+    ]
+    cpu = next((l.split(":", 1)[1].strip() for l in open("/proc/cpuinfo")
+                if l.startswith("model name")), platform.machine())
+    text = "\n".join([
+        "# Benchmark results", "",
+        f"Machine: {cpu}, {os.cpu_count()} cores, Linux {platform.release()}.",
+        "Baseline: a minimal static C program doing the same dialogue with read(2) and",
+        "write(2), each prompt written as it is due (bench/baseline/). Times are medians",
+        f"over {ROUNDS} alternated rounds of hyperfine; memory is peak resident size.", "",
+        *lines, ""])
+    with open(RESULTS, "w", encoding="ascii") as f:
+        f.write(text)
+    print(text)
+
+
+main()

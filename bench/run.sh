@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Measures the programs against minimal C baselines: instructions, wall time,
+# throughput, peak memory and system calls. Prints a table of ratios and
+# writes it to bench/results.md.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+packages=(cmake make g++ hyperfine valgrind strace python3)
+missing=()
+for package in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
+    missing+=("$package")
+done
+if ((${#missing[@]} > 0)); then
+  sudo=()
+  [[ $(id -u) -eq 0 ]] || sudo=(sudo)
+  "${sudo[@]}" apt-get update
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+
+cmake --preset release >/dev/null
+cmake --build --preset release --target vacation sportpick strictmax eithermax -j "$(nproc)" >/dev/null
+
+out=bench/out
+mkdir -p "$out"
+for name in vacation sportpick maximum; do
+  gcc -O2 -Wall -Wextra -static -o "$out/baseline-$name" "bench/baseline/$name.c"
+  gcc -O2 -Wall -Wextra -static -DBUFFERED -o "$out/buffered-$name" "bench/baseline/$name.c"
+done
+
+gcc -O2 -Wall -Wextra -static -o "$out/peak" bench/peak.c
+
+python3 bench/report.py build/release "$out" bench/results.md

@@ -1,0 +1,44 @@
+# One .deb of the four programs and their manual pages: `cpack` in the build
+# folder. The package's own documents are installed only into the package.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "small interactive console dialogues")
+set(CPACK_PACKAGE_DESCRIPTION
+    "Four programs that each run one short question-and-answer dialogue at a\n"
+    "text terminal: vacation tells on which day a holiday ends, sportpick names\n"
+    "a sport for a temperature, and strictmax and eithermax write the larger\n"
+    "of two numbers.")
+set(CPACK_PACKAGE_CONTACT "Console dialogues maintainers <maintainers@users.noreply.c-seed-98d5a8d4.example>")
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
+# Statically linked programs depend on no shared library.
+if(PROGRAMS_STATIC)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
+else()
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+endif()
+
+set(PackageDocs ${CMAKE_INSTALL_DATADIR}/doc/${PROJECT_NAME})
+configure_file(${CMAKE_CURRENT_LIST_DIR}/changelog.in ${CMAKE_BINARY_DIR}/changelog @ONLY)
+add_custom_command(
+  OUTPUT ${CMAKE_BINARY_DIR}/changelog.gz
+  COMMAND gzip -9nc ${CMAKE_BINARY_DIR}/changelog > ${CMAKE_BINARY_DIR}/changelog.gz
+  DEPENDS ${CMAKE_BINARY_DIR}/changelog
+  VERBATIM)
+add_custom_target(package-changelog ALL DEPENDS ${CMAKE_BINARY_DIR}/changelog.gz)
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/copyright ${CMAKE_BINARY_DIR}/changelog.gz
+        DESTINATION ${PackageDocs} COMPONENT package-docs EXCLUDE_FROM_ALL)
+# Static linking is deliberate (start-up cost); the override says so to lintian.
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/lintian-overrides
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME ${PROJECT_NAME}
+        COMPONENT package-docs EXCLUDE_FROM_ALL)
+# The package holds what `cmake --install` installs, and the documents.
+set(CPACK_INSTALL_CMAKE_PROJECTS
+    "${CMAKE_BINARY_DIR};${PROJECT_NAME};Unspecified;/"
+    "${CMAKE_BINARY_DIR};${PROJECT_NAME};package-docs;/")
+
+include(CPack)
