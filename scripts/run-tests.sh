@@ -4,7 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(cmake make g++ libgtest-dev clang libclang-rt-14-dev mandoc man-db lintian)
+packages=(cmake make g++ libgtest-dev clang libclang-rt-14-dev clang-format clang-tidy mandoc man-db
+  lintian)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
@@ -19,5 +20,6 @@ fi
 
 export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 cmake --workflow --preset release
+bash scripts/lint.sh build/release
 cmake --workflow --preset sanitize
 cmake --workflow --preset fuzz

@@ -14,7 +14,6 @@
 namespace {
 
 using harness::Options;
-using harness::Piece;
 using harness::RunPiped;
 
 struct Step {

@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Checks formatting and runs clang-tidy over every source file, using the
+# compile commands of a configured build folder (default build/release).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build/release}
+
+mapfile -t sources < <(git ls-files '*.cpp' '*.hpp')
+clang-format --dry-run -Werror "${sources[@]}"
+
+# The programs, the console and the test harness. The GoogleTest files are
+# left out: their macros cost clang-tidy half a minute a file.
+mapfile -t units < <(git ls-files 'console/*.cpp' 'vacation/*.cpp' 'sportpick/*.cpp' \
+  'strictmax/*.cpp' 'eithermax/*.cpp' tests/harness.cpp)
+# The compile commands are GCC's; clang-tidy need not know its warning flags.
+clang-tidy -p "$build" --quiet --warnings-as-errors='*' \
+  --extra-arg=-Wno-unknown-warning-option "${units[@]}"
