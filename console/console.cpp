@@ -46,20 +46,26 @@ extern "C" void OnInterrupt(int /*Signal*/) { InterruptSeen = 1; }
 [[noreturn]] void EndInterrupted();
 
 // Writes all bytes; false when the descriptor refuses them. Ctrl+C while
-// blocked here ends the program; a second one while ending gives up.
+// blocked here ends the program once these bytes are out; a second one
+// while ending gives up on them.
 bool WriteAll(int Fd, const char* Data, std::size_t Length) {
+  bool InterruptedHere = false;
   while (Length > 0) {
     const ssize_t Written = write(Fd, Data, Length);
     if (Written >= 0) {
       Data += Written;
       Length -= static_cast<std::size_t>(Written);
     } else if (errno != EINTR || Ending) {
-      return false;
+      break;
     } else if (InterruptSeen != 0) {
-      EndInterrupted();
+      Ending = true;
+      InterruptedHere = true;
     }
   }
-  return true;
+  if (InterruptedHere) {
+    EndInterrupted();
+  }
+  return Length == 0;
 }
 
 void Flush() {

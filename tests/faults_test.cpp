@@ -138,6 +138,18 @@ TEST_P(FaultTest, InterruptWhileWaitingOnAPipeIs255) {
   }
 }
 
+TEST(InterruptWhileWriting, BlockedOutputIsCompletedFirst) {
+  // The output pipe is full and unread until after SIGINT, so the prompt's
+  // write is interrupted before any of it is out: it must still come out.
+  Options How;
+  How.StallOutputFor = std::chrono::milliseconds(300);
+  How.InterruptAfter = "never shown";  // keeps the input open
+  const auto Got = RunPiped(programs::Vacation, How);
+  EXPECT_EQ(Got.Status, 255);
+  ASSERT_GE(Got.Out.size(), 4096U);
+  EXPECT_EQ(Got.Out.substr(4096), "In which month does the holiday begin?");
+}
+
 TEST_P(FaultTest, CtrlCAtEachPromptIs255) {
   const Dialogue& D = GetParam();
   for (std::size_t Answered = 0; Answered < D.Steps.size(); ++Answered) {

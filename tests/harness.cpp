@@ -112,6 +112,12 @@ Result RunPiped(const std::string& Program, const Options& How) {
       pipe2(ErrPipe, O_CLOEXEC) != 0) {
     Fail("pipe");
   }
+  if (How.StallOutputFor.count() > 0) {
+    const std::string Filler(static_cast<std::size_t>(fcntl(OutPipe[1], F_SETPIPE_SZ, 4096)), '#');
+    if (write(OutPipe[1], Filler.data(), Filler.size()) != static_cast<ssize_t>(Filler.size())) {
+      Fail("fill the output pipe");
+    }
+  }
   if (How.Out == Output::ReaderGone) {
     close(OutPipe[0]);  // closed before the program starts: no race
     OutPipe[0] = -1;
@@ -155,7 +161,9 @@ Result RunPiped(const std::string& Program, const Options& How) {
   bool FeedDone = false;
   bool Interrupted = How.InterruptAfter.empty();
   std::array<int, 2> FromChild{OutPipe[0], ErrPipe[0]};
-  const auto Deadline = Clock::now() + How.Limit;
+  const auto Start = Clock::now();
+  const auto Deadline = Start + How.Limit;
+  bool Stalled = How.StallOutputFor.count() > 0;
 
   while (FromChild[0] >= 0 || FromChild[1] >= 0) {
     if (Clock::now() > Deadline) {
@@ -163,7 +171,13 @@ Result RunPiped(const std::string& Program, const Options& How) {
       kill(Child, SIGKILL);
       break;
     }
-    if (!Interrupted && Got.Out.find(How.InterruptAfter) != std::string::npos) {
+    if (Stalled && Clock::now() > Start + How.StallOutputFor) {
+      kill(Child, SIGINT);
+      // Reading at once could let the blocked write finish before the
+      // signal is seen; the program must meet it while still blocked.
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      Stalled = false;
+    } else if (!Interrupted && Got.Out.find(How.InterruptAfter) != std::string::npos) {
       kill(Child, SIGINT);
       Interrupted = true;
     }
@@ -176,7 +190,7 @@ Result RunPiped(const std::string& Program, const Options& How) {
         ToChild = -1;
       }
     }
-    std::array<pollfd, 3> Watch{{{FromChild[0], POLLIN, 0},
+    std::array<pollfd, 3> Watch{{{Stalled ? -1 : FromChild[0], POLLIN, 0},
                                  {FromChild[1], POLLIN, 0},
                                  {Pending.empty() ? -1 : ToChild, POLLOUT, 0}}};
     poll(Watch.data(), Watch.size(), 10);

@@ -27,8 +27,12 @@ struct Options {
   Input In = Input::Pipe;
   Output Out = Output::Pipe;
   Errors Err = Errors::Pipe;
-  std::size_t ChunkSize = 0;       // 0: as fast as the pipe takes it; else bytes per write
-  std::string InterruptAfter;      // send SIGINT once standard output holds this
+  std::size_t ChunkSize = 0;   // 0: as fast as the pipe takes it; else bytes per write
+  std::string InterruptAfter;  // send SIGINT once standard output holds this
+  // Start with standard output a full one-page pipe of '#' that is not read
+  // until SIGINT is sent, this long after the start: the program's first
+  // write blocks before any of it is written.
+  std::chrono::milliseconds StallOutputFor{0};
   std::chrono::seconds Limit{60};  // a hang fails the test instead of the suite
 };
 
