@@ -7,8 +7,8 @@ cd "$(dirname "$0")/.."
 
 bash scripts/install-missing.sh cmake make g++ hyperfine valgrind strace python3
 
-cmake --preset release >/dev/null
-cmake --build --preset release --target vacation sportpick strictmax eithermax -j "$(nproc)" >/dev/null
+cmake --preset programs >/dev/null
+cmake --build --preset programs -j "$(nproc)" >/dev/null
 
 out=bench/out
 mkdir -p "$out"
@@ -19,4 +19,4 @@ done
 
 gcc -O2 -Wall -Wextra -static -o "$out/peak" bench/peak.c
 
-python3 bench/report.py build/release "$out" bench/results.md
+python3 bench/report.py build/programs "$out" bench/results.md

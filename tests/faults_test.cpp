@@ -106,7 +106,8 @@ TEST_P(FaultTest, UnreadableInputIsError100) {
 
 TEST_P(FaultTest, LostOutputIsError101) {
   const Dialogue& D = GetParam();
-  for (const auto Out : {harness::Output::Full, harness::Output::ReaderGone}) {
+  for (const auto Out :
+       {harness::Output::Full, harness::Output::ReaderGone, harness::Output::Closed}) {
     Options How;
     How.Feed = {{D.Input()}};
     How.Out = Out;

@@ -142,6 +142,8 @@ Result RunPiped(const std::string& Program, const Options& How) {
     }
     if (How.Out == Output::Full) {
       Move(open("/dev/full", O_WRONLY), 1);
+    } else if (How.Out == Output::Closed) {
+      close(1);
     } else {
       Move(OutPipe[1], 1);
     }

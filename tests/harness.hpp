@@ -13,7 +13,7 @@ namespace harness {
 
 // The program's standard streams, as a test arranges them.
 enum class Input { Pipe, Closed, Directory };
-enum class Output { Pipe, Full, ReaderGone };
+enum class Output { Pipe, Full, ReaderGone, Closed };
 enum class Errors { Pipe, Full };
 
 // Input bytes given as pieces so that hundreds of MiB need not be built.
