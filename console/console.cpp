@@ -376,6 +376,11 @@ Integer16 ReadInteger() {
 }
 
 void SkipRestOfLine() {
+  // Most answers end right after their number.
+  if (Status == 0 && InputNext < InputEnd && *InputNext == '\n') {
+    ++InputNext;
+    return;
+  }
   while (Status == 0) {
     const void* LineEnd =
         std::memchr(InputNext, '\n', static_cast<std::size_t>(InputEnd - InputNext));
