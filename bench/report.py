@@ -76,15 +76,15 @@ def system_calls(binary, input_path):
 
 def main():
     rows = []
-    dialogue_inputs = {}
+    one_dialogue_peak = {}
     for name, base, dialogue in PROGRAMS:
         path = write_input(f"dialogue-{name}.txt", dialogue)
-        dialogue_inputs[name] = path
         ours, theirs = instructions(program(name), path), instructions(baseline(base), path)
         t_ours, t_theirs = wall_times(
             [f"{program(name)} < {path} > /dev/null", f"{baseline(base)} < {path} > /dev/null"],
             runs=100)
         m_ours, m_theirs = peak_kib(program(name), path), peak_kib(baseline(base), path)
+        one_dialogue_peak[name] = m_ours
         rows.append((f"{name}: instructions, one dialogue", ours, theirs, ours / theirs))
         rows.append((f"{name}: wall time, one dialogue (ms)", t_ours * 1e3, t_theirs * 1e3,
                      t_ours / t_theirs))
@@ -103,7 +103,7 @@ def main():
                  t_ours / t_buffered))
     rows.append(("  ... against cat into /dev/null, the floor (s)", t_ours, t_cat, t_ours / t_cat))
     m_bulk, m_base = peak_kib(program("vacation"), bulk), peak_kib(baseline("vacation"), bulk)
-    m_one = peak_kib(program("vacation"), dialogue_inputs["vacation"])
+    m_one = one_dialogue_peak["vacation"]
     rows.append(("vacation: peak memory, 10M refusals (KiB)", m_bulk, m_base, m_bulk - m_base))
     rows.append(("  ... 10M refusals against one dialogue (KiB)", m_bulk, m_one, m_bulk - m_one))
     s_ours, s_base = system_calls(program("vacation"), bulk), system_calls(baseline("vacation"), bulk)
