@@ -144,7 +144,6 @@ TEST(InterruptWhileWriting, BlockedOutputIsCompletedFirst) {
   // write is interrupted before any of it is out: it must still come out.
   Options How;
   How.StallOutputFor = std::chrono::milliseconds(300);
-  How.InterruptAfter = "never shown";  // keeps the input open
   const auto Got = RunPiped(programs::Vacation, How);
   EXPECT_EQ(Got.Status, 255);
   ASSERT_GE(Got.Out.size(), 4096U);

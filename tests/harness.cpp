@@ -162,6 +162,8 @@ Result RunPiped(const std::string& Program, const Options& How) {
   std::string_view Pending;
   bool FeedDone = false;
   bool Interrupted = How.InterruptAfter.empty();
+  // A test that interrupts keeps the input open so the program stays blocked.
+  const bool WillInterrupt = !How.InterruptAfter.empty() || How.StallOutputFor.count() > 0;
   std::array<int, 2> FromChild{OutPipe[0], ErrPipe[0]};
   const auto Start = Clock::now();
   const auto Deadline = Start + How.Limit;
@@ -186,8 +188,7 @@ Result RunPiped(const std::string& Program, const Options& How) {
     if (ToChild >= 0 && Pending.empty() && !FeedDone) {
       Pending = Feed.Next(How.ChunkSize == 0 ? 65536 : How.ChunkSize);
       FeedDone = Pending.empty();
-      // A test that interrupts keeps the pipe open so the program stays blocked.
-      if (FeedDone && How.InterruptAfter.empty()) {
+      if (FeedDone && !WillInterrupt) {
         close(ToChild);
         ToChild = -1;
       }
