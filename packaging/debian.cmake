@@ -23,13 +23,8 @@ else()
 endif()
 
 set(PackageDocs ${CMAKE_INSTALL_DATADIR}/doc/${PROJECT_NAME})
-configure_file(${CMAKE_CURRENT_LIST_DIR}/changelog.in ${CMAKE_BINARY_DIR}/changelog @ONLY)
-add_custom_command(
-  OUTPUT ${CMAKE_BINARY_DIR}/changelog.gz
-  COMMAND gzip -9nc ${CMAKE_BINARY_DIR}/changelog > ${CMAKE_BINARY_DIR}/changelog.gz
-  DEPENDS ${CMAKE_BINARY_DIR}/changelog
-  VERBATIM)
-add_custom_target(package-changelog ALL DEPENDS ${CMAKE_BINARY_DIR}/changelog.gz)
+configure_gzipped(${CMAKE_CURRENT_LIST_DIR}/changelog.in ${CMAKE_BINARY_DIR}/changelog
+                  package-changelog)
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/copyright ${CMAKE_BINARY_DIR}/changelog.gz
         DESTINATION ${PackageDocs} COMPONENT package-docs EXCLUDE_FROM_ALL)
 # Static linking is deliberate (start-up cost); the override says so to lintian.
