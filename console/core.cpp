@@ -1,20 +1,20 @@
 // The console streams through two fixed buffers: input is taken a byte at a
 // time from the input buffer and never held as a whole line or token; output
 // collects in the output buffer and goes out before the program can block on
-// input, when the buffer is full, and at the end.
-#include "console.hpp"
-
-#include <poll.h>
-#include <unistd.h>
-
+// input, when the buffer is full, and at the end. Everything the system does
+// is behind platform.hpp; nothing here includes an OS header.
 #include <algorithm>
-#include <cerrno>
-#include <csignal>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
+
+#include "console.hpp"
+#include "platform.hpp"
 
 namespace console {
 namespace {
+
+using platform::Stream;
 
 constexpr std::size_t BufferSize = std::size_t{64} * 1024;
 constexpr unsigned TokenCharacters = 32;  // the rest of a longer token is ignored
@@ -22,50 +22,32 @@ constexpr unsigned TokenCharacters = 32;  // the rest of a longer token is ignor
 unsigned char InputBuffer[BufferSize];
 char OutputBuffer[BufferSize];
 
-int InputFd = 0;
-int OutputFd = 1;
-int ErrorFd = 2;
 int Status = 0;
 const unsigned char* InputNext = InputBuffer;
 const unsigned char* InputEnd = InputBuffer;
 bool InputEnded = false;
 std::size_t OutputLength = 0;
 bool Ending = false;  // an end is under way: no second one may start
-volatile std::sig_atomic_t InterruptSeen = 0;
 
-[[noreturn]] void LeaveProcess(int ExitStatus) { _exit(ExitStatus); }
+[[noreturn]] void LeaveProcess(int ExitStatus) { platform::Leave(ExitStatus); }
 EndHandler End = LeaveProcess;
-
-extern "C" void OnInterrupt(int /*Signal*/) { InterruptSeen = 1; }
 
 [[noreturn]] void EndProgram(int ExitStatus) {
   End(ExitStatus);
-  _exit(ExitStatus);  // a handler that returned broke its contract
+  platform::Leave(ExitStatus);  // a handler that returned broke its contract
 }
 
 [[noreturn]] void EndInterrupted();
 
-// Writes all bytes; false when the descriptor refuses them. Ctrl+C while
-// blocked here ends the program once these bytes are out; a second one
-// while ending gives up on them.
-bool WriteAll(int Fd, const char* Data, std::size_t Length) {
-  bool InterruptedHere = false;
-  while (Length > 0) {
-    const ssize_t Written = write(Fd, Data, Length);
-    if (Written >= 0) {
-      Data += Written;
-      Length -= static_cast<std::size_t>(Written);
-    } else if (errno != EINTR || Ending) {
-      break;
-    } else if (InterruptSeen != 0) {
-      Ending = true;
-      InterruptedHere = true;
-    }
-  }
-  if (InterruptedHere) {
+// Writes all bytes; false when the stream refuses them. Ctrl+C while blocked
+// here ends the program once these bytes are out; a second one while ending
+// gives up on them.
+bool WriteAll(Stream To, const char* Data, std::size_t Length) {
+  const bool Written = platform::Write(To, Data, Length, Ending);
+  if (!Ending && platform::InterruptPending()) {
     EndInterrupted();
   }
-  return Length == 0;
+  return Written;
 }
 
 void Flush() {
@@ -74,7 +56,7 @@ void Flush() {
   }
   const std::size_t Length = OutputLength;
   OutputLength = 0;
-  if (!WriteAll(OutputFd, OutputBuffer, Length) && Status == 0) {
+  if (!WriteAll(Stream::Output, OutputBuffer, Length) && Status == 0) {
     Status = WriteFailed;
   }
 }
@@ -82,8 +64,9 @@ void Flush() {
 [[noreturn]] void EndInterrupted() {
   Ending = true;
   Flush();
-  if (isatty(OutputFd) == 1) {
-    WriteAll(OutputFd, "\n", 1);  // so the shell's prompt starts on a new line
+  if (platform::IsTerminal(Stream::Output)) {
+    // So the shell's prompt starts on a new line.
+    WriteAll(Stream::Output, platform::LineEnd.data(), platform::LineEnd.size());
   }
   EndProgram(Interrupted);
 }
@@ -114,7 +97,7 @@ char* PutDecimal(char* To, unsigned Value) {
 unsigned Segment(const char* File) {
   const char* Base = File;
   for (const char* C = File; *C != '\0'; ++C) {
-    if (*C == '/') {
+    if (*C == '/' || *C == '\\') {
       Base = C + 1;
     }
   }
@@ -139,27 +122,8 @@ unsigned Segment(const char* File) {
   *To++ = ':';
   To = PutHex4(To, Where.Line & 0xFFFFU);
   *To++ = '.';
-  *To++ = '\n';
-  WriteAll(ErrorFd, Report, static_cast<std::size_t>(To - Report));
+  platform::ShowReport({Report, static_cast<std::size_t>(To - Report)});
   EndProgram(Number);
-}
-
-// Waits until input can be read. Ctrl+C is let through only inside ppoll,
-// so one that comes just before the wait is not lost.
-void WaitForInput() {
-  sigset_t Interrupt;
-  sigset_t Previous;
-  sigemptyset(&Interrupt);
-  sigaddset(&Interrupt, SIGINT);
-  sigprocmask(SIG_BLOCK, &Interrupt, &Previous);
-  if (InterruptSeen == 0) {
-    pollfd Input{InputFd, POLLIN, 0};
-    ppoll(&Input, 1, nullptr, &Previous);
-  }
-  sigprocmask(SIG_SETMASK, &Previous, nullptr);
-  if (InterruptSeen != 0) {
-    EndInterrupted();
-  }
 }
 
 // Refills the input buffer; false at end of input or when the status is set.
@@ -171,23 +135,22 @@ bool Fill() {
   if (Status != 0) {
     return false;
   }
-  for (;;) {
-    WaitForInput();
-    const ssize_t Count = read(InputFd, InputBuffer, BufferSize);
-    if (Count > 0) {
+  const platform::ReadResult Got = platform::Read(InputBuffer, BufferSize);
+  switch (Got.Kind) {
+    case platform::ReadResult::Data:
       InputNext = InputBuffer;
-      InputEnd = InputBuffer + Count;
+      InputEnd = InputBuffer + Got.Count;
       return true;
-    }
-    if (Count < 0 && errno == EINTR) {
-      continue;
-    }
-    InputEnded = true;
-    if (Count < 0) {
+    case platform::ReadResult::Interrupted:
+      EndInterrupted();
+    case platform::ReadResult::Failed:
       Status = EndOfInput;
-    }
-    return false;
+      break;
+    case platform::ReadResult::End:
+      break;
   }
+  InputEnded = true;
+  return false;
 }
 
 void Put(const char* Data, std::size_t Length) {
@@ -285,35 +248,26 @@ class NumberReader {
 
 }  // namespace
 
-void Open(int NewInputFd, int NewOutputFd, int NewErrorFd) {
-  InputFd = NewInputFd;
-  OutputFd = NewOutputFd;
-  ErrorFd = NewErrorFd;
+void Open(int InputFd, int OutputFd, int ErrorFd) {
   Status = 0;
   InputNext = InputEnd = InputBuffer;
   InputEnded = false;
   OutputLength = 0;
   Ending = false;
-  InterruptSeen = 0;
-
-  struct sigaction Action {};
-  Action.sa_handler = OnInterrupt;  // no SA_RESTART: a blocked read must return
-  sigemptyset(&Action.sa_mask);
-  sigaction(SIGINT, &Action, nullptr);
-  // A reader that went away is a failed write (error 101), not a silent death.
-  std::signal(SIGPIPE, SIG_IGN);
+  platform::Start(InputFd, OutputFd, ErrorFd);
 }
 
 int Close(Place Where) {
   Flush();
-  if (InterruptSeen != 0) {
+  if (platform::InterruptPending()) {
     EndInterrupted();
   }
   // Closing is the last chance to hear that written data was lost.
-  if (close(OutputFd) != 0 && errno != EINTR && Status == 0) {
+  if (!platform::CloseOutput() && Status == 0) {
     Status = WriteFailed;
   }
   CheckIo(Where);
+  platform::EndNormally(static_cast<std::size_t>(InputEnd - InputNext));
   return 0;
 }
 
@@ -333,7 +287,7 @@ void WriteInteger(Integer16 N) {
   Put(Text, static_cast<std::size_t>(To - Text));
 }
 
-void WriteLineEnd() { WriteChar('\n'); }
+void WriteLineEnd() { Put(platform::LineEnd.data(), platform::LineEnd.size()); }
 
 Integer16 ReadInteger() {
   for (;;) {
@@ -398,7 +352,7 @@ void SkipRestOfLine() {
 int IoStatus() { return Status; }
 
 void CheckIo(Place Where) {
-  if (InterruptSeen != 0) {
+  if (platform::InterruptPending()) {
     EndInterrupted();
   }
   if (Status != 0) {

@@ -1,0 +1,55 @@
+// The system's side of the console: the few things the platform-free core
+// asks of the operating system. Each system has one file that defines them
+// (posix.cpp, windows.cpp); a test may link one of its own instead.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace console::platform {
+
+// How lines end in what is written.
+#ifdef _WIN32
+inline constexpr std::string_view LineEnd = "\r\n";
+#else
+inline constexpr std::string_view LineEnd = "\n";
+#endif
+
+enum class Stream { Input, Output, Error };
+
+// Binds the standard streams (given as descriptors 0, 1, 2 or others) and
+// arms Ctrl+C. Called again by tests to start over.
+void Start(int InputFd, int OutputFd, int ErrorFd);
+
+// Waits until input can be read or an interrupt comes, then reads what is
+// there into Buffer.
+struct ReadResult {
+  enum { Data, End, Failed, Interrupted } Kind;
+  std::size_t Count;  // bytes read, for Data
+};
+ReadResult Read(unsigned char* Buffer, std::size_t Size);
+
+// Writes all of Data; false when the stream refuses it. An interrupt while
+// the write is blocked lets it finish (InterruptPending() tells afterwards),
+// unless GiveUpOnInterrupt: then the write is abandoned.
+bool Write(Stream To, const char* Data, std::size_t Length, bool GiveUpOnInterrupt);
+
+// True once Ctrl+C (or Ctrl+Break) has come.
+bool InterruptPending();
+
+bool IsTerminal(Stream Which);
+
+// Shows a run-time error report (one line, no line end) to the user.
+void ShowReport(std::string_view Report);
+
+// Closes standard output; false when the system says written data was lost.
+bool CloseOutput();
+
+// What the system does after a normal end, before the program returns 0.
+// UnreadInput bytes were read ahead but not used.
+void EndNormally(std::size_t UnreadInput);
+
+// Ends the process with Status.
+[[noreturn]] void Leave(int Status);
+
+}  // namespace console::platform
