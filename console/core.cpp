@@ -29,6 +29,21 @@ bool InputEnded = false;
 std::size_t OutputLength = 0;
 bool Ending = false;  // an end is under way: no second one may start
 
+// Output goes out lazily, so a write that fails is noticed at a later
+// statement. The report still names the first statement whose output was
+// lost: the place of its check is kept while that output is pending.
+bool WritePending = false;  // checked output not yet handed to the system
+Place PendingWrite{};
+bool WriteLost = false;
+Place LostWrite{};
+
+// Where the cursor stands on a terminal: after a line end, or not. When
+// input at a terminal ends mid-line, the next text shown there starts on a
+// new line, as it would after Enter.
+bool InputIsTerminal = false;
+bool AtLineStart = true;
+bool LineEndOwed = false;
+
 [[noreturn]] void LeaveProcess(int ExitStatus) { platform::Leave(ExitStatus); }
 EndHandler End = LeaveProcess;
 
@@ -50,15 +65,31 @@ bool WriteAll(Stream To, const char* Data, std::size_t Length) {
   return Written;
 }
 
+// Pays a line end owed to the screen, when To is where the screen is.
+void StartOnNewLine(Stream To) {
+  if (LineEndOwed && platform::IsTerminal(To)) {
+    LineEndOwed = false;
+    WriteAll(To, platform::LineEnd.data(), platform::LineEnd.size());
+  }
+}
+
 void Flush() {
   if (OutputLength == 0) {
     return;
   }
+  StartOnNewLine(Stream::Output);
   const std::size_t Length = OutputLength;
   OutputLength = 0;
-  if (!WriteAll(Stream::Output, OutputBuffer, Length) && Status == 0) {
+  AtLineStart = OutputBuffer[Length - 1] == '\n';
+  const bool Written = WriteAll(Stream::Output, OutputBuffer, Length);
+  if (!Written && Status == 0) {
     Status = WriteFailed;
+    if (WritePending) {
+      WriteLost = true;
+      LostWrite = PendingWrite;
+    }
   }
+  WritePending = false;
 }
 
 [[noreturn]] void EndInterrupted() {
@@ -66,6 +97,7 @@ void Flush() {
   Flush();
   if (platform::IsTerminal(Stream::Output)) {
     // So the shell's prompt starts on a new line.
+    LineEndOwed = false;
     WriteAll(Stream::Output, platform::LineEnd.data(), platform::LineEnd.size());
   }
   EndProgram(Interrupted);
@@ -92,9 +124,9 @@ char* PutDecimal(char* To, unsigned Value) {
   return To;
 }
 
-// A place is the statement's file (hashed to 16 bits, by base name so that
-// the build folder does not matter) and its line.
-unsigned Segment(const char* File) {
+// The first field of a place: a 16-bit hash of the source file's base name,
+// so that the build folder does not change it.
+unsigned FileNameHash(const char* File) {
   const char* Base = File;
   for (const char* C = File; *C != '\0'; ++C) {
     if (*C == '/' || *C == '\\') {
@@ -111,6 +143,7 @@ unsigned Segment(const char* File) {
 [[noreturn]] void EndWithError(int Number, Place Where) {
   Ending = true;
   Flush();
+  StartOnNewLine(Stream::Error);
   char Report[64];
   char* To = Report;
   const std::string_view Start = "Runtime error ";
@@ -118,7 +151,7 @@ unsigned Segment(const char* File) {
   To = PutDecimal(To, static_cast<unsigned>(Number));
   const std::string_view At = " at ";
   To = std::copy(At.begin(), At.end(), To);
-  To = PutHex4(To, Segment(Where.File));
+  To = PutHex4(To, FileNameHash(Where.File));
   *To++ = ':';
   To = PutHex4(To, Where.Line & 0xFFFFU);
   *To++ = '.';
@@ -131,7 +164,8 @@ bool Fill() {
   if (Status != 0 || InputEnded) {
     return false;
   }
-  Flush();  // what the user must see before the program waits
+  // What the user must see goes out before the program waits for input.
+  Flush();
   if (Status != 0) {
     return false;
   }
@@ -140,6 +174,9 @@ bool Fill() {
     case platform::ReadResult::Data:
       InputNext = InputBuffer;
       InputEnd = InputBuffer + Got.Count;
+      if (InputIsTerminal) {
+        AtLineStart = InputEnd[-1] == '\n';  // the terminal echoed it
+      }
       return true;
     case platform::ReadResult::Interrupted:
       EndInterrupted();
@@ -150,6 +187,7 @@ bool Fill() {
       break;
   }
   InputEnded = true;
+  LineEndOwed = InputIsTerminal && !AtLineStart;
   return false;
 }
 
@@ -254,7 +292,11 @@ void Open(int InputFd, int OutputFd, int ErrorFd) {
   InputEnded = false;
   OutputLength = 0;
   Ending = false;
+  WritePending = WriteLost = false;
+  AtLineStart = true;
+  LineEndOwed = false;
   platform::Start(InputFd, OutputFd, ErrorFd);
+  InputIsTerminal = platform::IsTerminal(Stream::Input);
 }
 
 int Close(Place Where) {
@@ -356,7 +398,11 @@ void CheckIo(Place Where) {
     EndInterrupted();
   }
   if (Status != 0) {
-    EndWithError(Status, Where);
+    EndWithError(Status, WriteLost ? LostWrite : Where);
+  }
+  if (OutputLength > 0 && !WritePending) {
+    WritePending = true;
+    PendingWrite = Where;
   }
 }
 

@@ -22,7 +22,8 @@ enum class Stream { Input, Output, Error };
 void Start(int InputFd, int OutputFd, int ErrorFd);
 
 // Waits until input can be read or an interrupt comes, then reads what is
-// there into Buffer.
+// there into Buffer. The core has written all pending output before it
+// calls this, so a prompt is on the screen while the program waits.
 struct ReadResult {
   enum { Data, End, Failed, Interrupted } Kind;
   std::size_t Count;  // bytes read, for Data

@@ -19,9 +19,13 @@ int InputFd = 0;
 int OutputFd = 1;
 int ErrorFd = 2;
 
+// Set by Ctrl+C; the core asks for it after every statement that could
+// block and ends the program there.
 volatile std::sig_atomic_t InterruptSeen = 0;
-// The handler writes a byte here, so a poll that begins after the signal
-// still wakes at once. Made once; later starts only empty it.
+// Ctrl+C's byte in this pipe wakes a wait (for input, or for room in a full
+// non-blocking output) even when the signal came just before the wait
+// began. A write blocked in write(2) is woken by the signal itself (EINTR).
+// Made once; later starts only empty it.
 int InterruptPipe[2] = {-1, -1};
 
 extern "C" void OnInterrupt(int /*Signal*/) {

@@ -27,13 +27,40 @@ void Fail(const char* What) {
 }
 
 // The child starts with the signal state of a fresh shell, whatever the test
-// runner has set.
-void ResetSignals() {
-  sigset_t None;
-  sigemptyset(&None);
-  sigprocmask(SIG_SETMASK, &None, nullptr);
-  signal(SIGINT, SIG_DFL);
+// runner has set, but for SIGINT as the test's parent would leave it.
+void ResetSignals(Sigint Interrupt = Sigint::Default) {
+  sigset_t Mask;
+  sigemptyset(&Mask);
+  if (Interrupt == Sigint::Blocked) {
+    sigaddset(&Mask, SIGINT);
+  }
+  sigprocmask(SIG_SETMASK, &Mask, nullptr);
+  signal(SIGINT, Interrupt == Sigint::Ignored ? SIG_IGN : SIG_DFL);
   signal(SIGPIPE, SIG_DFL);
+}
+
+// True once the process sleeps (blocked in a system call), false if it ended
+// or the deadline passed first.
+bool WaitUntilAsleep(pid_t Process, Clock::time_point Deadline) {
+  const std::string Path = "/proc/" + std::to_string(Process) + "/stat";
+  while (Clock::now() < Deadline) {
+    char Stat[512] = {};
+    const int Fd = open(Path.c_str(), O_RDONLY | O_CLOEXEC);
+    const ssize_t Count = Fd >= 0 ? read(Fd, Stat, sizeof Stat - 1) : -1;
+    if (Fd >= 0) {
+      close(Fd);
+    }
+    // The state follows the command name's closing parenthesis.
+    const char* Paren = Count > 0 ? strrchr(Stat, ')') : nullptr;
+    if (Paren == nullptr || Paren[1] == '\0' || Paren[2] == 'Z') {
+      return false;
+    }
+    if (Paren[2] == 'S') {
+      return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
 }
 
 int StatusOf(int WaitStatus) {
@@ -118,6 +145,15 @@ Result RunPiped(const std::string& Program, const Options& How) {
       Fail("fill the output pipe");
     }
   }
+  std::size_t Filled = 0;
+  if (How.Out == Output::NonBlockingFull) {
+    fcntl(OutPipe[1], F_SETFL, O_NONBLOCK);  // shared with the program
+    const std::string Filler(65536, '#');
+    ssize_t Count = 0;
+    while ((Count = write(OutPipe[1], Filler.data(), Filler.size())) > 0) {
+      Filled += static_cast<std::size_t>(Count);
+    }
+  }
   if (How.Out == Output::ReaderGone) {
     close(OutPipe[0]);  // closed before the program starts: no race
     OutPipe[0] = -1;
@@ -128,7 +164,7 @@ Result RunPiped(const std::string& Program, const Options& How) {
     Fail("fork");
   }
   if (Child == 0) {
-    ResetSignals();
+    ResetSignals(How.Interrupt);
     switch (How.In) {
       case Input::Pipe:
         Move(InPipe[0], 0);
@@ -138,6 +174,9 @@ Result RunPiped(const std::string& Program, const Options& How) {
         break;
       case Input::Directory:
         Move(open("/", O_RDONLY | O_DIRECTORY), 0);
+        break;
+      case Input::Given:
+        dup2(How.GivenInput, 0);
         break;
     }
     if (How.Out == Output::Full) {
@@ -163,11 +202,19 @@ Result RunPiped(const std::string& Program, const Options& How) {
   bool FeedDone = false;
   bool Interrupted = How.InterruptAfter.empty();
   // A test that interrupts keeps the input open so the program stays blocked.
-  const bool WillInterrupt = !How.InterruptAfter.empty() || How.StallOutputFor.count() > 0;
+  const bool WillInterrupt =
+      !How.InterruptAfter.empty() || How.StallOutputFor.count() > 0 || How.InterruptWhileFull;
   std::array<int, 2> FromChild{OutPipe[0], ErrPipe[0]};
   const auto Start = Clock::now();
   const auto Deadline = Start + How.Limit;
   bool Stalled = How.StallOutputFor.count() > 0;
+  bool Holding = !How.FeedAfter.empty();
+  if (How.Out == Output::NonBlockingFull) {
+    // The program must meet the full pipe; read it only once it waits.
+    if (WaitUntilAsleep(Child, Deadline) && How.InterruptWhileFull) {
+      kill(Child, SIGINT);
+    }
+  }
 
   while (FromChild[0] >= 0 || FromChild[1] >= 0) {
     if (Clock::now() > Deadline) {
@@ -185,7 +232,16 @@ Result RunPiped(const std::string& Program, const Options& How) {
       kill(Child, SIGINT);
       Interrupted = true;
     }
-    if (ToChild >= 0 && Pending.empty() && !FeedDone) {
+    if (Holding && Got.Out.find(How.FeedAfter) != std::string::npos) {
+      Holding = false;
+      if (How.AtFeed == Options::Then::Interrupt) {
+        kill(Child, SIGINT);
+      } else if (How.AtFeed == Options::Then::LoseOutput) {
+        close(FromChild[0]);
+        FromChild[0] = -1;
+      }
+    }
+    if (ToChild >= 0 && !Holding && Pending.empty() && !FeedDone) {
       Pending = Feed.Next(How.ChunkSize == 0 ? 65536 : How.ChunkSize);
       FeedDone = Pending.empty();
       if (FeedDone && !WillInterrupt) {
@@ -239,6 +295,7 @@ Result RunPiped(const std::string& Program, const Options& How) {
   }
   Got.Status = StatusOf(WaitStatus);
   Got.PeakKib = Usage.ru_maxrss;
+  Got.Out.erase(0, std::min(Filled, Got.Out.size()));
   return Got;
 }
 

@@ -12,8 +12,12 @@
 namespace harness {
 
 // The program's standard streams, as a test arranges them.
-enum class Input { Pipe, Closed, Directory };
-enum class Output { Pipe, Full, ReaderGone, Closed };
+enum class Input { Pipe, Closed, Directory, Given };
+// NonBlockingFull: a non-blocking pipe, filled before the start and read only
+// once the program sleeps on it; what the harness put there is not in Out.
+enum class Output { Pipe, Full, ReaderGone, Closed, NonBlockingFull };
+// How the parent leaves SIGINT to the program.
+enum class Sigint { Default, Blocked, Ignored };
 enum class Errors { Pipe, Full };
 
 // Input bytes given as pieces so that hundreds of MiB need not be built.
@@ -25,10 +29,17 @@ struct Piece {
 struct Options {
   std::vector<Piece> Feed;
   Input In = Input::Pipe;
+  int GivenInput = -1;  // for Input::Given: a descriptor the test owns (a file, say)
   Output Out = Output::Pipe;
   Errors Err = Errors::Pipe;
+  Sigint Interrupt = Sigint::Default;
   std::size_t ChunkSize = 0;   // 0: as fast as the pipe takes it; else bytes per write
   std::string InterruptAfter;  // send SIGINT once standard output holds this
+  // Hold the whole feed until standard output holds FeedAfter; then do
+  // AtFeed, then give the feed.
+  std::string FeedAfter;
+  enum class Then { Nothing, Interrupt, LoseOutput } AtFeed = Then::Nothing;
+  bool InterruptWhileFull = false;  // for NonBlockingFull: SIGINT once it sleeps
   // Start with standard output a full one-page pipe of '#' that is not read
   // until SIGINT is sent, this long after the start: the program's first
   // write blocks before any of it is written.
