@@ -11,13 +11,16 @@ import tempfile
 
 BUILD, OUT, RESULTS = sys.argv[1:4]
 
-# Each program, its baseline, and one typical dialogue.
-PROGRAMS = [
-    ("vacation", "vacation", "3\n15\n10\n"),
-    ("sportpick", "sportpick", "25\n"),
-    ("strictmax", "maximum", "3 7\n"),
-    ("eithermax", "maximum", "3 7\n"),
-]
+# One typical dialogue of each family of programs, whose baseline has the
+# family's name.
+DIALOGUES = {
+    "vacation": "3\n15\n10\n",
+    "sportpick": "25\n",
+    "twonumbers": "3 7\n",
+}
+# Every program the build makes, with its family.
+with open(os.path.join(BUILD, "programs.txt"), encoding="ascii") as listed:
+    PROGRAMS = [line.split() for line in listed if line.strip()]
 REFUSALS = 10_000_000
 ROUNDS = 5
 
@@ -77,7 +80,11 @@ def system_calls(binary, input_path):
 def main():
     rows = []
     one_dialogue_peak = {}
-    for name, base, dialogue in PROGRAMS:
+    for name, base in PROGRAMS:
+        if base not in DIALOGUES:
+            print(f"{name}: no dialogue for its family {base}, not measured", file=sys.stderr)
+            continue
+        dialogue = DIALOGUES[base]
         path = write_input(f"dialogue-{name}.txt", dialogue)
         ours, theirs = instructions(program(name), path), instructions(baseline(base), path)
         t_ours, t_theirs = wall_times(

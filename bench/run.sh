@@ -12,9 +12,11 @@ cmake --build --preset programs -j "$(nproc)" >/dev/null
 
 out=bench/out
 mkdir -p "$out"
-for name in vacation sportpick maximum; do
-  gcc -O2 -Wall -Wextra -static -o "$out/baseline-$name" "bench/baseline/$name.c"
-  gcc -O2 -Wall -Wextra -static -DBUFFERED -o "$out/buffered-$name" "bench/baseline/$name.c"
+# One baseline per family of programs that ask and answer alike.
+for source in bench/baseline/*.c; do
+  name=$(basename "$source" .c)
+  gcc -O2 -Wall -Wextra -static -o "$out/baseline-$name" "$source"
+  gcc -O2 -Wall -Wextra -static -DBUFFERED -o "$out/buffered-$name" "$source"
 done
 
 gcc -O2 -Wall -Wextra -static -o "$out/peak" bench/peak.c

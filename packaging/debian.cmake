@@ -1,14 +1,18 @@
-# One .deb of the four programs and their manual pages: `cpack` in the build
+# One .deb of the programs and their manual pages: `cpack` in the build
 # folder. The package's own documents are installed only into the package.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "small interactive console dialogues")
 set(CPACK_PACKAGE_DESCRIPTION
-    "Four programs that each run one short question-and-answer dialogue at a\n"
-    "text terminal: vacation tells on which day a holiday ends, sportpick names\n"
-    "a sport for a temperature, and strictmax and eithermax write the larger\n"
-    "of two numbers.")
+    "Programs that each run one short question-and-answer dialogue at a\ntext terminal:")
+# One indented line per program, shown as it is; cpack trims the last line of
+# its leading blanks unless a line end follows it.
+foreach(Program IN LISTS CONSOLE_PROGRAMS)
+  get_target_property(Summary ${Program} CONSOLE_SUMMARY)
+  string(APPEND CPACK_PACKAGE_DESCRIPTION "\n  ${Program}: ${Summary}")
+endforeach()
+string(APPEND CPACK_PACKAGE_DESCRIPTION "\n")
 set(CPACK_PACKAGE_CONTACT "Console dialogues maintainers <maintainers@users.noreply.c-seed-98d5a8d4.example>")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

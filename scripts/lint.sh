@@ -8,10 +8,11 @@ build=${1:-build/release}
 mapfile -t sources < <(git ls-files '*.cpp' '*.hpp')
 clang-format --dry-run -Werror "${sources[@]}"
 
-# The programs, the console and the test harness. The GoogleTest files are
-# left out: their macros cost clang-tidy half a minute a file.
-mapfile -t units < <(git ls-files 'console/*.cpp' 'vacation/*.cpp' 'sportpick/*.cpp' \
-  'strictmax/*.cpp' 'eithermax/*.cpp' tests/harness.cpp)
+# The programs (as the build lists them), the console and the test harness.
+# The GoogleTest files are left out: their macros cost clang-tidy half a
+# minute a file.
+mapfile -t programs < <(cut -d' ' -f1 "$build/programs.txt")
+mapfile -t units < <(git ls-files 'console/*.cpp' "${programs[@]/%//*.cpp}" tests/harness.cpp)
 # The compile commands are GCC's; clang-tidy need not know its warning flags.
 clang-tidy -p "$build" --quiet --warnings-as-errors='*' \
   --extra-arg=-Wno-unknown-warning-option "${units[@]}"

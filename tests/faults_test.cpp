@@ -56,7 +56,7 @@ const std::string TwoNumbers = "Input two numbers: ";
 
 const std::vector<Dialogue> Dialogues{
     {"vacation",
-     programs::Vacation,
+     programs::Path("vacation"),
      {{"In which month does the holiday begin?", "3\n"},
       {"On which day?", "15\n"},
       {"How long (in number of days) is the holiday?", "10\n"}},
@@ -64,13 +64,13 @@ const std::vector<Dialogue> Dialogues{
      "3",
      "\n"},
     {"sportpick",
-     programs::Sportpick,
+     programs::Path("sportpick"),
      {{"Input the degree celsius: ", "25\n"}},
      "tennis",
      "25",
      "\n"},
-    {"strictmax", programs::Strictmax, {{TwoNumbers, "3 7\n"}}, "7\n", "3", " 7\n"},
-    {"eithermax", programs::Eithermax, {{TwoNumbers, "3 7\n"}}, "7\n", "3", " 7\n"},
+    {"strictmax", programs::Path("strictmax"), {{TwoNumbers, "3 7\n"}}, "7\n", "3", " 7\n"},
+    {"eithermax", programs::Path("eithermax"), {{TwoNumbers, "3 7\n"}}, "7\n", "3", " 7\n"},
 };
 
 std::string Name(const ::testing::TestParamInfo<Dialogue>& Info) { return Info.param.Name; }
@@ -144,7 +144,7 @@ TEST(InterruptWhileWriting, BlockedOutputIsCompletedFirst) {
   // write is interrupted before any of it is out: it must still come out.
   Options How;
   How.StallOutputFor = std::chrono::milliseconds(300);
-  const auto Got = RunPiped(programs::Vacation, How);
+  const auto Got = RunPiped(programs::Path("vacation"), How);
   EXPECT_EQ(Got.Status, 255);
   ASSERT_GE(Got.Out.size(), 4096U);
   EXPECT_EQ(Got.Out.substr(4096), "In which month does the holiday begin?");
@@ -254,7 +254,7 @@ INSTANTIATE_TEST_SUITE_P(Programs, FaultTest, ::testing::ValuesIn(Dialogues), Na
 
 // The two-number programs read their second number as a read of its own.
 TEST(TwoNumberFaults, EndOfInputAfterTheFirstNumberComparesNothing) {
-  for (const std::string& Program : {programs::Strictmax, programs::Eithermax}) {
+  for (const std::string& Program : {programs::Path("strictmax"), programs::Path("eithermax")}) {
     const auto Got = RunPiped(Program, "3\n");
     EXPECT_EQ(Got.Out, TwoNumbers);
     EXPECT_TRUE(IsReport(Got.Err, 100)) << Got.Err;

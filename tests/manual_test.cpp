@@ -13,14 +13,6 @@
 
 namespace {
 
-struct Page {
-  std::string Name;
-  std::string Program;
-  bool EndsWithLineEnd;  // sportpick leaves its answer open for the shell's prompt
-
-  friend void PrintTo(const Page& P, std::ostream* To) { *To << P.Name; }
-};
-
 // A line of the example: what the program writes, then what is typed (bold).
 struct ExampleLine {
   std::string Shown;
@@ -59,14 +51,16 @@ std::vector<ExampleLine> ReadExample(const std::string& Path) {
   return Lines;
 }
 
-class ManualTest : public ::testing::TestWithParam<Page> {};
+class ManualTest : public ::testing::TestWithParam<programs::Program> {};
 
 TEST_P(ManualTest, ExampleIsWhatTheProgramShows) {
-  const Page& P = GetParam();
+  const programs::Program& P = GetParam();
   const auto Example = ReadExample(std::string(SOURCE_DIR) + "/" + P.Name + "/" + P.Name + ".1.in");
   ASSERT_FALSE(Example.empty());
+  // sportpick leaves its answer open for the shell's prompt.
+  const bool EndsWithLineEnd = P.Name != "sportpick";
 
-  harness::Terminal Term(P.Program);
+  harness::Terminal Term(P.Path);
   std::string Expected;
   for (const ExampleLine& Line : Example) {
     Expected += Line.Shown;
@@ -77,17 +71,13 @@ TEST_P(ManualTest, ExampleIsWhatTheProgramShows) {
     Expected += Line.Typed + "\n";
   }
   EXPECT_EQ(Term.Finish(), 0);
-  if (!P.EndsWithLineEnd) {
+  if (!EndsWithLineEnd) {
     Expected.pop_back();
   }
   EXPECT_EQ(Term.Screen(), Expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Pages, ManualTest,
-                         ::testing::Values(Page{"vacation", programs::Vacation, true},
-                                           Page{"sportpick", programs::Sportpick, false},
-                                           Page{"strictmax", programs::Strictmax, true},
-                                           Page{"eithermax", programs::Eithermax, true}),
+INSTANTIATE_TEST_SUITE_P(Pages, ManualTest, ::testing::ValuesIn(programs::All),
                          [](const auto& Info) { return Info.param.Name; });
 
 }  // namespace

@@ -38,7 +38,7 @@ TEST_P(MaximumTest, WritesTheLargerOnALineOfItsOwn) {
 
 INSTANTIATE_TEST_SUITE_P(
     Pairs, MaximumTest,
-    ::testing::Combine(::testing::Values(programs::Strictmax, programs::Eithermax),
+    ::testing::Combine(::testing::Values(programs::Path("strictmax"), programs::Path("eithermax")),
                        ::testing::Values(PairCase{"3 7\n", "7"}, PairCase{"7 3\n", "7"},
                                          PairCase{"-5 -9\n", "-5"}, PairCase{"4 4\n", "4"},
                                          PairCase{"-1 65535\n", "-1"}, PairCase{"3 7 9\n", "7"},
@@ -60,7 +60,8 @@ TEST_P(MaximumErrorTest, ABadOrMissingNumberComparesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, MaximumErrorTest,
-                         ::testing::Values(programs::Strictmax, programs::Eithermax));
+                         ::testing::Values(programs::Path("strictmax"),
+                                           programs::Path("eithermax")));
 
 class MaximumTerminalTest : public ::testing::TestWithParam<std::string> {};
 
@@ -75,6 +76,7 @@ TEST_P(MaximumTerminalTest, SecondNumberOnItsOwnLineGetsNoSecondPrompt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, MaximumTerminalTest,
-                         ::testing::Values(programs::Strictmax, programs::Eithermax));
+                         ::testing::Values(programs::Path("strictmax"),
+                                           programs::Path("eithermax")));
 
 }  // namespace

@@ -11,12 +11,13 @@ fail() {
   exit 1
 }
 
-programs=(eithermax sportpick strictmax vacation)
+mapfile -t programs < <(cut -d' ' -f1 "$build/programs.txt" | sort)
+((${#programs[@]} > 0)) || fail "the build lists no programs"
 expected=""
 for p in "${programs[@]}"; do expected+="bin/$p "; done
 for p in "${programs[@]}"; do expected+="share/man/man1/$p.1.gz "; done
 
-# From source: exactly the four programs and their manual pages.
+# From source: exactly the programs and their manual pages.
 cmake --install "$build" --prefix "$work/prefix" >/dev/null
 actual=$(cd "$work/prefix" && find . -type f -o -type l | sed 's|^\./||' | sort | tr '\n' ' ')
 [[ $actual == "$expected" ]] || fail "installed: $actual; expected: $expected"
@@ -25,6 +26,9 @@ for p in "${programs[@]}"; do
   shown=$(MANPAGER=cat MANWIDTH=80 man -l "$page" 2>"$work/man-errors")
   [[ ! -s $work/man-errors ]] || fail "man -l $p: $(cat "$work/man-errors")"
   grep -q "^NAME" <<<"$shown" || fail "man -l $p shows no NAME section"
+  for other in "${programs[@]}"; do
+    [[ $other == "$p" ]] || grep -q "$other(1)" <<<"$shown" || fail "$p's page does not name $other"
+  done
 done
 
 # From the package: one .deb whose programs run where it is unpacked.
@@ -34,22 +38,22 @@ debs=("$work"/package/*.deb)
 deb=${debs[0]}
 [[ $(basename "$deb") =~ ^console-dialogues_[0-9.]+_amd64\.deb$ ]] || fail "name: $deb"
 for field in Package Version Architecture Maintainer Description; do
-  dpkg-deb --field "$deb" "$field" | grep -q . || fail "no $field field"
+  [[ -n $(dpkg-deb --field "$deb" "$field") ]] || fail "no $field field"
+done
+description=$(dpkg-deb --field "$deb" Description)
+for p in "${programs[@]}"; do
+  grep -q "^   $p: " <<<"$description" || fail "the description does not list $p"
 done
 dpkg-deb -x "$deb" "$work/root"
 
-check() {
-  local program=$1 input=$2 want=$3 got
-  got=$(printf "$input" | "$work/root/usr/bin/$program"; printf .)
-  [[ ${got%.} == "$want" ]] || fail "$program from the package wrote: ${got%.}"
-}
-check vacation '3\n15\n10\n' "In which month does the holiday begin?On which day?How long (in number of days) is the holiday?Your holiday begins on March 15, and ends on March 25.
-"
-check sportpick '25\n' "Input the degree celsius: tennis"
-check strictmax '4 4\n' "Input two numbers: 4
-"
-check eithermax '3 7 9\n' "Input two numbers: 7
-"
+# Each program from the package gives the whole dialogue the built one gives.
+for p in "${programs[@]}"; do
+  want=$(printf '3\n15\n10\n' | "$build/$p/$p" 2>&1; echo "status $?")
+  got=$(printf '3\n15\n10\n' | "$work/root/usr/bin/$p" 2>&1; echo "status $?")
+  [[ $want == *"status 0" ]] || fail "$p as built: $want"
+  [[ $got == "$want" ]] || fail "$p from the package wrote: $got; built: $want"
+done
 
 lintian --fail-on error,warning "$deb" || fail "lintian"
+
 echo "package test passed"

@@ -12,7 +12,7 @@ namespace {
 
 using harness::RunPiped;
 using programs::Report;
-using programs::Sportpick;
+const std::string Sportpick = programs::Path("sportpick");
 
 const std::string Prompt = "Input the degree celsius: ";
 const std::string Remark = "It's amauzing to have this temperature!!";

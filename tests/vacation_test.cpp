@@ -12,7 +12,7 @@ namespace {
 
 using harness::RunPiped;
 using programs::Report;
-using programs::Vacation;
+const std::string Vacation = programs::Path("vacation");
 
 const std::string MonthPrompt = "In which month does the holiday begin?";
 const std::string DayPrompt = "On which day?";
