@@ -16,6 +16,9 @@ string(APPEND CPACK_PACKAGE_DESCRIPTION "\n")
 set(CPACK_PACKAGE_CONTACT "Console dialogues maintainers <maintainers@users.noreply.c-seed-98d5a8d4.example>")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# Debian's mail autoresponder is also /usr/bin/vacation: apt is to offer the
+# choice before it changes anything. Never Replaces: its files are not ours.
+set(CPACK_DEBIAN_PACKAGE_CONFLICTS vacation)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
@@ -39,5 +42,11 @@ install(FILES ${CMAKE_CURRENT_LIST_DIR}/lintian-overrides
 set(CPACK_INSTALL_CMAKE_PROJECTS
     "${CMAKE_BINARY_DIR};${PROJECT_NAME};Unspecified;/"
     "${CMAKE_BINARY_DIR};${PROJECT_NAME};package-docs;/")
+
+# Every time in the package is SOURCE_DATE_EPOCH, the last commit's time
+# unless the packager gives one, so that one commit gives one package.
+configure_file(${CMAKE_CURRENT_LIST_DIR}/cpack-options.cmake.in
+               ${CMAKE_BINARY_DIR}/CPackOptions.cmake @ONLY)
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_BINARY_DIR}/CPackOptions.cmake)
 
 include(CPack)

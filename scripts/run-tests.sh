@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-missing.sh cmake make g++ git libgtest-dev clang libclang-rt-14-dev \
-  clang-format clang-tidy mandoc man-db lintian
+  clang-format clang-tidy mandoc man-db lintian vacation
 
 export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 cmake --workflow --preset release

@@ -3,8 +3,10 @@
 # user or a packager would, and checks what each of them holds and does.
 set -euo pipefail
 build=$(cd "$1" && pwd)
+source=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+export LC_ALL=C
 
 fail() {
   echo "FAIL: $*" >&2
@@ -54,6 +56,58 @@ for p in "${programs[@]}"; do
   [[ $got == "$want" ]] || fail "$p from the package wrote: $got; built: $want"
 done
 
+# The copyright file is the MIT licence, word for word, in Debian's format.
+copyright="$work/root/usr/share/doc/console-dialogues/copyright"
+[[ -f $copyright ]] || fail "no copyright file"
+holder=$(sed -n 's/^Copyright (c) //p' "$source/LICENSE")
+grep -qxF "Copyright: $holder" "$copyright" || fail "copyright does not name: $holder"
+# The text is what follows the last "License: Expat", one blank indented.
+licence=$(awk '/^License: Expat$/ { text = ""; next } { text = text $0 "\n" } END { printf "%s", text }' \
+  "$copyright" | sed 's/^ //; s/^\.$//')
+[[ $licence == "$(sed -n '/^Permission/,$p' "$source/LICENSE")" ]] ||
+  fail "the copyright file's Expat text is not LICENSE's: $licence"
+
+# Debian's vacation owns /usr/bin/vacation too: the package says so up front.
+[[ $(dpkg-deb --field "$deb" Conflicts) == vacation ]] || fail "Conflicts: not vacation"
+[[ -z $(dpkg-deb --field "$deb" Replaces) ]] || fail "the package replaces another's files"
+
 lintian --fail-on error,warning "$deb" || fail "lintian"
 
+# With Debian's vacation installed, apt stops before it changes anything.
+dpkg-query -W -f='${Status}' vacation 2>/dev/null | grep -q 'install ok installed' ||
+  fail "Debian's vacation is not installed: bash scripts/install-missing.sh vacation"
+as_root=()
+[[ $(id -u) -eq 0 ]] || as_root=(sudo -n)
+# The state of both packages and of every file either of them holds.
+state() {
+  dpkg-query -W -f='${Package} ${Status} ${Version}\n' vacation console-dialogues 2>&1 || true
+  { dpkg-query -L vacation; dpkg-deb --fsys-tarfile "$deb" | tar -t | sed 's|^\./|/|'; } |
+    sort -u | while read -r path; do
+      if [[ -f $path && ! -L $path ]]; then
+        echo "$path $(sha256sum <"$path")"
+      elif [[ -e $path ]]; then
+        echo "$path present"
+      else
+        echo "$path absent"
+      fi
+    done
+}
+ours() { dpkg-query -W -f='${Status}' console-dialogues 2>/dev/null || true; }
+ours_before=$(ours)
+before=$(state)
+status=0
+"${as_root[@]}" apt-get install --no-remove -y -o DPkg::Lock::Timeout=300 "$deb" \
+  </dev/null >"$work/apt" 2>&1 || status=$?
+after=$(state)
+if [[ $(ours) != "$ours_before" ]]; then
+  # Leave the machine as it was, even when apt went ahead.
+  "${as_root[@]}" dpkg --purge console-dialogues >/dev/null 2>&1 || true
+  fail "apt-get went ahead beside vacation: $(cat "$work/apt")"
+fi
+((status != 0)) || fail "apt-get installed the package beside vacation: $(cat "$work/apt")"
+grep -q "^E: Packages need to be removed but remove is disabled" "$work/apt" ||
+  fail "apt-get stopped for another reason: $(cat "$work/apt")"
+grep -A1 "will be REMOVED" "$work/apt" | grep -qw vacation ||
+  fail "apt-get did not name vacation as in the way: $(cat "$work/apt")"
+[[ $after == "$before" ]] || fail "apt-get changed files: $(diff <(echo "$before") <(echo "$after"))"
 echo "package test passed"
