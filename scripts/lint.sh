@@ -1,18 +1,20 @@
 #!/usr/bin/env bash
-# Checks formatting and runs clang-tidy over every source file, using the
-# compile commands of a configured build folder (default build/release).
+# Checks formatting and runs clang-tidy over every source file (committed or
+# not, but not ignored), using the compile commands of a configured build
+# folder (default build/release).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build/release}
 
-mapfile -t sources < <(git ls-files '*.cpp' '*.hpp')
+mapfile -t sources < <(git ls-files --cached --others --exclude-standard '*.cpp' '*.hpp')
 clang-format --dry-run -Werror "${sources[@]}"
 
 # The programs (as the build lists them), the console and the test harness.
 # The GoogleTest files are left out: their macros cost clang-tidy half a
 # minute a file.
 mapfile -t programs < <(cut -d' ' -f1 "$build/programs.txt")
-mapfile -t units < <(git ls-files 'console/*.cpp' "${programs[@]/%//*.cpp}" tests/harness.cpp)
+mapfile -t units < <(git ls-files --cached --others --exclude-standard 'console/*.cpp' \
+  "${programs[@]/%//*.cpp}" tests/harness.cpp)
 # The compile commands are GCC's; clang-tidy need not know its warning flags.
 clang-tidy -p "$build" --quiet --warnings-as-errors='*' \
   --extra-arg=-Wno-unknown-warning-option "${units[@]}"

@@ -13,14 +13,15 @@ fail() {
   exit 1
 }
 
-# Each copy holds the files as they are now, under one commit of the source
-# tree's last commit time, so that the build finds that time as in a clone.
+# Each copy holds the files as they are now (all but those git ignores), in
+# one commit made at the source tree's last commit time, so that the build
+# finds that time as it would in a clone.
 commit_time=$(git -C "$source" log -1 --format=%ct)
 copies=("$work/a" "$work/another-folder/with a longer name")
 for copy in "${copies[@]}"; do
   mkdir -p "$copy"
-  (cd "$source" && git ls-files -z | xargs -0 -I{} sh -c '[ ! -e "$1" ] || cp --parents "$1" "$2"' \
-    - {} "$copy")
+  (cd "$source" && git ls-files -z --cached --others --exclude-standard |
+    xargs -0 -I{} sh -c '[ ! -e "$1" ] || cp --parents "$1" "$2"' - {} "$copy")
   (
     cd "$copy"
     git init -q
