@@ -48,7 +48,7 @@ TEST(BackPressure, FullNonBlockingOutputIsWaitedFor) {
     How.Feed = {{"25\n"}};
     How.Out = harness::Output::NonBlockingFull;
     How.InterruptWhileFull = C.Interrupt;
-    const auto Got = RunPiped(programs::Sportpick, How);
+    const auto Got = RunPiped(programs::Path("sportpick"), How);
     EXPECT_FALSE(Got.TimedOut);
     EXPECT_EQ(Got.Out, C.Out) << "interrupt " << C.Interrupt;
     EXPECT_EQ(Got.Err, "");
@@ -88,9 +88,9 @@ TEST(SharedInputFile, EachProgramLeavesItJustPastItsAnswers) {
     off_t Offset;
   };
   const std::vector<Turn> Turns{
-      {programs::Sportpick, Celsius + "tennis", 3},
-      {programs::Strictmax, TwoNumbers + "7\n", 20},
-      {programs::Eithermax, TwoNumbers + "9\n", 24},
+      {programs::Path("sportpick"), Celsius + "tennis", 3},
+      {programs::Path("strictmax"), TwoNumbers + "7\n", 20},
+      {programs::Path("eithermax"), TwoNumbers + "9\n", 24},
   };
   for (const Turn& T : Turns) {
     const auto Got = Answers.Run(T.Program);
@@ -118,7 +118,7 @@ TEST(InheritedSigint, BlockedIsUnblockedAndIgnoredStaysIgnored) {
     How.FeedAfter = Celsius;
     How.AtFeed = Options::Then::Interrupt;
     How.Feed = {{"25\n"}};
-    const auto Got = RunPiped(programs::Sportpick, How);
+    const auto Got = RunPiped(programs::Path("sportpick"), How);
     const int Row = static_cast<int>(&C - Cases.data());
     EXPECT_FALSE(Got.TimedOut) << Row;
     EXPECT_EQ(Got.Out, C.Out) << Row;
@@ -141,7 +141,7 @@ TEST(LostWrite, NamesTheStatementWhoseOutputWasLost) {
   // strictmax writes its answer in one of three statements.
   std::set<std::string> Places;
   for (const char* Answer : {"9 3\n", "3 9\n", "5 5\n"}) {
-    const auto Got = LoseAnswer(programs::Strictmax, TwoNumbers, Answer);
+    const auto Got = LoseAnswer(programs::Path("strictmax"), TwoNumbers, Answer);
     EXPECT_EQ(Got.Status, 101) << Answer;
     const std::string Place = PlaceOf(Got.Err, 101);
     EXPECT_NE(Place, "") << Got.Err;
@@ -156,9 +156,9 @@ TEST(LostWrite, NamesTheStatementWhoseOutputWasLost) {
     std::string Answer;
   };
   const std::vector<Last> Programs{
-      {programs::Sportpick, Celsius, "25\n"},
-      {programs::Strictmax, TwoNumbers, "3 7\n"},
-      {programs::Eithermax, TwoNumbers, "3 7\n"},
+      {programs::Path("sportpick"), Celsius, "25\n"},
+      {programs::Path("strictmax"), TwoNumbers, "3 7\n"},
+      {programs::Path("eithermax"), TwoNumbers, "3 7\n"},
   };
   Places.clear();
   for (const Last& P : Programs) {
@@ -180,20 +180,24 @@ struct TerminalCase {
 };
 
 const std::vector<TerminalCase> TerminalCases{
-    {"AnswerAfterPartialLine", programs::Sportpick, {"12\x04", "\x04"}, Celsius + "12\ngolf", 0},
+    {"AnswerAfterPartialLine",
+     programs::Path("sportpick"),
+     {"12\x04", "\x04"},
+     Celsius + "12\ngolf",
+     0},
     {"ReportRightAfterPrompt",
-     programs::Vacation,
+     programs::Path("vacation"),
      {"\x04"},
      MonthPrompt + "\nRuntime error 100",
      100},
     {"ReportAfterPartialLine",
-     programs::Strictmax,
+     programs::Path("strictmax"),
      {"3 4\x04", "\x04"},
      TwoNumbers + "3 4\n4\n",
      0},
     // Enter already started the line: nothing is added.
     {"ReportAfterWholeLine",
-     programs::Strictmax,
+     programs::Path("strictmax"),
      {"3\n", "\x04"},
      TwoNumbers + "3\nRuntime error 100",
      100},
@@ -204,9 +208,9 @@ class EndedMidLine : public ::testing::TestWithParam<TerminalCase> {};
 TEST_P(EndedMidLine, NextTextStartsOnANewLine) {
   const TerminalCase& C = GetParam();
   harness::Terminal Term(C.Program);
-  ASSERT_TRUE(Term.WaitFor(C.Program == programs::Vacation    ? MonthPrompt
-                           : C.Program == programs::Sportpick ? Celsius
-                                                              : TwoNumbers));
+  ASSERT_TRUE(Term.WaitFor(C.Program == programs::Path("vacation")    ? MonthPrompt
+                           : C.Program == programs::Path("sportpick") ? Celsius
+                                                                      : TwoNumbers));
   for (const std::string& Keys : C.Typed) {
     Term.Type(Keys);
   }
