@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* Runs a program on an input file and prints its peak resident size in KiB.
  * The kernel counts the forking process's size into the child's peak, so
  * this starter is itself a small static program. */

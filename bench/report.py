@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Runs the measurements for bench/run.sh and writes the ratio table."""
 
 import json

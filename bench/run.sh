@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Measures the programs against minimal C baselines: instructions, wall time,
 # throughput, peak memory and system calls. Prints a table of ratios and
 # writes it to bench/results.md.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The console text interface shared by every program: buffered writes,
 // integer reads, a sticky I/O status and the run-time error end.
 #pragma once

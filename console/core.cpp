@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The console streams through two fixed buffers: input is taken a byte at a
 // time from the input buffer and never held as a whole line or token; output
 // collects in the output buffer and goes out before the program can block on

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The console on POSIX systems: read(2) and write(2) on the given
 // descriptors, and Ctrl+C through a self-pipe so that a waiting read or a
 // write held back by a full non-blocking descriptor hears it without a race.

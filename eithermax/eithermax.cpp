@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Asks for two numbers and writes the larger, by one two-way comparison.
 #include "eithermax.hpp"
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # One .deb of the programs and their manual pages: `cpack` in the build
 # folder. The package's own documents are installed only into the package.
 set(CPACK_GENERATOR DEB)

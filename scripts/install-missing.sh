@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs with apt-get those of the named Debian packages that are missing.
 set -euo pipefail
 missing=()

@@ -1,10 +1,21 @@
 #!/usr/bin/env bash
-# Checks formatting and runs clang-tidy over every source file (committed or
-# not, but not ignored), using the compile commands of a configured build
-# folder (default build/release).
+# SPDX-License-Identifier: MIT
+# Checks the licence lines and the formatting, and runs clang-tidy, over
+# every source file (committed or not, but not ignored), using the compile
+# commands of a configured build folder (default build/release).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build/release}
+
+# Every source file, build file and script names its licence at its top.
+mapfile -t licensed < <(git ls-files --cached --others --exclude-standard '*.cpp' '*.hpp' '*.c' \
+  '*.h' '*CMakeLists.txt' '*.cmake' '*.cmake.in' '*.sh' '*.py' '*.1.in' .ci/run .clang-format .clang-tidy)
+for file in "${licensed[@]}"; do
+  head -n 2 "$file" | grep -q 'SPDX-License-Identifier: MIT' || {
+    echo "$file: no SPDX-License-Identifier line at its top" >&2
+    exit 1
+  }
+done
 
 mapfile -t sources < <(git ls-files --cached --others --exclude-standard '*.cpp' '*.hpp')
 clang-format --dry-run -Werror "${sources[@]}"
@@ -18,3 +29,4 @@ mapfile -t units < <(git ls-files --cached --others --exclude-standard 'console/
 # The compile commands are GCC's; clang-tidy need not know its warning flags.
 clang-tidy -p "$build" --quiet --warnings-as-errors='*' \
   --extra-arg=-Wno-unknown-warning-option "${units[@]}"
+

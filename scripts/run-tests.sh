@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs what the tests need and the machine lacks, builds every
 # configuration and runs every test. Any failure fails the whole run.
 set -euo pipefail

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Asks for a temperature in degrees Celsius and names a sport for its range.
 #include "sportpick.hpp"
 

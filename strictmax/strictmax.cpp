@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Asks for two numbers and writes the greater, by two separate strict
 // comparisons.
 #include "strictmax.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The console's reading, writing and ending, driven in-process over memory
 // files.
 #include "console.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every program against the faults a script, a pipe or a user can bring:
 // input that ends or cannot be read, output that cannot be written, Ctrl+C,
 // binary and very large input, and input that trickles in.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs a built program as a user would: through pipes (all input at once, or
 // in slow pieces), or through a pseudo-terminal that echoes what is typed.
 #pragma once

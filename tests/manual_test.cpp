@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Each manual page's example session is what the program really shows: the
 // answers typed in bold are typed on a terminal, and the screen must match
 // the example line for line.

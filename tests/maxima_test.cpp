@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // strictmax and eithermax as a user runs them. With equal numbers answered
 // once by both, the two dialogues agree on every input.
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs the build into a temporary prefix and packages it as a .deb, as a
 # user or a packager would, and checks what each of them holds and does.
 set -euo pipefail

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where the built programs are, and what every program's error report looks
 // like.
 #pragma once

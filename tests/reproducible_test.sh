@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds this source tree twice, from two folders of different names, as a
 # user would (the programs preset, then cpack), and requires bit-identical
 # executables and package, with every time in the package the last commit's.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // sportpick as a user runs it: every range boundary from both sides.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What scripts and careful users of Unix programs rely on: a full
 // non-blocking output is waited for, a shared input file is left where the
 // program stopped, the parent's SIGINT state is honoured, a lost write names

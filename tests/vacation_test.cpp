@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // vacation as a user runs it: through pipes and on a terminal.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Asks when a holiday begins and how long it lasts, and names its end date by
 // a modular rule in which every month is as long as the month it begins in.
 #include "vacation.hpp"

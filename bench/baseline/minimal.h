@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* The least a dialogue needs: a read buffer, a decimal reader and writes.
  * Each prompt is written as it is due; built with -DBUFFERED, output is
  * instead kept until input must be read or the program ends. */

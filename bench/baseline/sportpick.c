@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 #include "minimal.h"
 
 int main(void) {

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* strictmax and eithermax answer alike: one baseline serves both. */
 #include "minimal.h"
 

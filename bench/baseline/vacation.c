@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 #include "minimal.h"
 
 static const char *names[] = {"January", "February", "March",     "April",   "May",      "June",

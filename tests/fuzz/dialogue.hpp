@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs one program's dialogue in-process on fuzzed input through the
 // console's own streams, and gives back what it wrote and how it ended.
 #pragma once

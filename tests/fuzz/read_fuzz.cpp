@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ReadInteger and SkipRestOfLine on arbitrary bytes, against a reference of
 // the number syntax built another way: whole tokens cut out first, then
 // std::from_chars.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The whole sportpick dialogue on arbitrary input: the prompt, then at most
 // one answer from the table, with no line end.
 #include <array>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A two-number dialogue on arbitrary input: the prompt, then one number on
 // a line of its own. Built once per program, with its dialogue as DIALOGUE.
 #include <string_view>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The whole vacation dialogue on arbitrary input: it ends only as the
 // dialogue allows, and writes only its prompts and one well-formed result.
 #include <array>
