@@ -285,6 +285,53 @@ class NumberReader {
   std::uint64_t Magnitude = 0;
 };
 
+// The usual answer, a few decimal digits with the blank after them already in
+// the buffer, is read here at once instead of through the number machine.
+bool TakeShortDecimal(Integer16& Value) {
+  constexpr std::ptrdiff_t MostDigits = 9;  // too few to reach the decimal limit
+  const unsigned char* const First = InputNext;
+  const unsigned char* const Last = InputEnd - First > MostDigits ? First + MostDigits : InputEnd;
+  const unsigned char* C = First;
+  std::uint32_t Magnitude = 0;
+  while (C < Last && static_cast<unsigned>(*C - '0') < 10) {
+    Magnitude = Magnitude * 10 + static_cast<unsigned>(*C - '0');
+    ++C;
+  }
+  if (C == First || C == InputEnd || !IsBlank(*C)) {
+    return false;
+  }
+  InputNext = C;
+  Value = static_cast<Integer16>(static_cast<std::uint16_t>(Magnitude));
+  return true;
+}
+
+// Takes the token at InputNext through the number machine, refilling the
+// buffer as the token goes on. Kept out of line so the short path stays lean.
+[[gnu::noinline]] Integer16 ReadToken() {
+  NumberReader Number;
+  unsigned Counted = 0;
+  for (;;) {
+    while (InputNext < InputEnd && !IsBlank(*InputNext)) {
+      if (Counted < TokenCharacters) {
+        Number.Feed(*InputNext);
+        ++Counted;
+      }
+      ++InputNext;
+    }
+    if (InputNext < InputEnd || !Fill()) {
+      break;  // the blank after the token stays unread
+    }
+  }
+  if (Status != 0) {
+    return 0;
+  }
+  if (!Number.Valid()) {
+    Status = BadNumber;
+    return 0;
+  }
+  return Number.Value();
+}
+
 }  // namespace
 
 void Open(int InputFd, int OutputFd, int ErrorFd) {
@@ -347,29 +394,8 @@ Integer16 ReadInteger() {
       Status = EndOfInput;
     }
   }
-
-  NumberReader Number;
-  unsigned Counted = 0;
-  for (;;) {
-    while (InputNext < InputEnd && !IsBlank(*InputNext)) {
-      if (Counted < TokenCharacters) {
-        Number.Feed(*InputNext);
-        ++Counted;
-      }
-      ++InputNext;
-    }
-    if (InputNext < InputEnd || !Fill()) {
-      break;  // the blank after the token stays unread
-    }
-  }
-  if (Status != 0) {
-    return 0;
-  }
-  if (!Number.Valid()) {
-    Status = BadNumber;
-    return 0;
-  }
-  return Number.Value();
+  Integer16 Value = 0;
+  return TakeShortDecimal(Value) ? Value : ReadToken();
 }
 
 void SkipRestOfLine() {
