@@ -332,6 +332,22 @@ bool TakeShortDecimal(Integer16& Value) {
   return Number.Value();
 }
 
+// Out of line, so that the common case in SkipRestOfLine needs no stack frame.
+[[gnu::noinline]] void SkipToLineEnd() {
+  while (Status == 0) {
+    const void* LineEnd =
+        std::memchr(InputNext, '\n', static_cast<std::size_t>(InputEnd - InputNext));
+    if (LineEnd != nullptr) {
+      InputNext = static_cast<const unsigned char*>(LineEnd) + 1;
+      return;
+    }
+    InputNext = InputEnd;
+    if (!Fill()) {
+      return;
+    }
+  }
+}
+
 }  // namespace
 
 void Open(int InputFd, int OutputFd, int ErrorFd) {
@@ -404,18 +420,7 @@ void SkipRestOfLine() {
     ++InputNext;
     return;
   }
-  while (Status == 0) {
-    const void* LineEnd =
-        std::memchr(InputNext, '\n', static_cast<std::size_t>(InputEnd - InputNext));
-    if (LineEnd != nullptr) {
-      InputNext = static_cast<const unsigned char*>(LineEnd) + 1;
-      return;
-    }
-    InputNext = InputEnd;
-    if (!Fill()) {
-      return;
-    }
-  }
+  SkipToLineEnd();
 }
 
 int IoStatus() { return Status; }
