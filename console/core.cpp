@@ -192,7 +192,7 @@ bool Fill() {
   return false;
 }
 
-void Put(const char* Data, std::size_t Length) {
+[[gnu::noinline]] void PutInPieces(const char* Data, std::size_t Length) {
   while (Status == 0 && Length > 0) {
     if (OutputLength == BufferSize) {
       Flush();
@@ -205,6 +205,17 @@ void Put(const char* Data, std::size_t Length) {
     Data += Count;
     Length -= Count;
   }
+}
+
+void Put(const char* Data, std::size_t Length) {
+  // A prompt nearly always fits in the room left: one copy, which the
+  // compiler unrolls for a text of known length.
+  if (Status == 0 && Length <= BufferSize - OutputLength) {
+    std::memcpy(OutputBuffer + OutputLength, Data, Length);
+    OutputLength += Length;
+    return;
+  }
+  PutInPieces(Data, Length);
 }
 
 bool IsBlank(unsigned char C) { return C <= ' '; }
