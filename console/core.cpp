@@ -411,10 +411,12 @@ Integer16 ReadInteger() {
     if (Status != 0) {
       return 0;
     }
-    while (InputNext < InputEnd && IsBlank(*InputNext)) {
-      ++InputNext;
+    const unsigned char* C = InputNext;  // in a register while it moves
+    while (C < InputEnd && IsBlank(*C)) {
+      ++C;
     }
-    if (InputNext < InputEnd) {
+    InputNext = C;
+    if (C < InputEnd) {
       break;
     }
     if (!Fill() && Status == 0) {
