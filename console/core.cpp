@@ -141,7 +141,7 @@ unsigned FileNameHash(const char* File) {
   return (Hash >> 16U) ^ (Hash & 0xFFFFU);
 }
 
-[[noreturn]] void EndWithError(int Number, Place Where) {
+[[noreturn, gnu::cold]] void EndWithError(int Number, Place Where) {
   Ending = true;
   Flush();
   StartOnNewLine(Stream::Error);
