@@ -407,6 +407,11 @@ void WriteInteger(Integer16 N) {
 void WriteLineEnd() { Put(platform::LineEnd.data(), platform::LineEnd.size()); }
 
 Integer16 ReadInteger() {
+  // Most answers begin right where the last line ended.
+  Integer16 Value = 0;
+  if (Status == 0 && TakeShortDecimal(Value)) {
+    return Value;
+  }
   for (;;) {
     if (Status != 0) {
       return 0;
@@ -423,7 +428,6 @@ Integer16 ReadInteger() {
       Status = EndOfInput;
     }
   }
-  Integer16 Value = 0;
   return TakeShortDecimal(Value) ? Value : ReadToken();
 }
 
