@@ -343,6 +343,28 @@ bool TakeShortDecimal(Integer16& Value) {
   return Number.Value();
 }
 
+// Blanks and line ends first, reading further lines as needed; then the token.
+[[gnu::noinline]] Integer16 SkipBlanksAndRead() {
+  for (;;) {
+    if (Status != 0) {
+      return 0;
+    }
+    const unsigned char* C = InputNext;  // in a register while it moves
+    while (C < InputEnd && IsBlank(*C)) {
+      ++C;
+    }
+    InputNext = C;
+    if (C < InputEnd) {
+      break;
+    }
+    if (!Fill() && Status == 0) {
+      Status = EndOfInput;
+    }
+  }
+  Integer16 Value = 0;
+  return TakeShortDecimal(Value) ? Value : ReadToken();
+}
+
 // Out of line, so that the common case in SkipRestOfLine needs no stack frame.
 [[gnu::noinline]] void SkipToLineEnd() {
   while (Status == 0) {
@@ -412,23 +434,7 @@ Integer16 ReadInteger() {
   if (Status == 0 && TakeShortDecimal(Value)) {
     return Value;
   }
-  for (;;) {
-    if (Status != 0) {
-      return 0;
-    }
-    const unsigned char* C = InputNext;  // in a register while it moves
-    while (C < InputEnd && IsBlank(*C)) {
-      ++C;
-    }
-    InputNext = C;
-    if (C < InputEnd) {
-      break;
-    }
-    if (!Fill() && Status == 0) {
-      Status = EndOfInput;
-    }
-  }
-  return TakeShortDecimal(Value) ? Value : ReadToken();
+  return SkipBlanksAndRead();
 }
 
 void SkipRestOfLine() {
