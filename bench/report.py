@@ -23,6 +23,7 @@ DIALOGUES = {
 with open(os.path.join(BUILD, "programs.txt"), encoding="ascii") as listed:
     PROGRAMS = [line.split() for line in listed if line.strip()]
 REFUSALS = 10_000_000
+PROFILED_REFUSALS = 200_000  # under callgrind, which runs some 50 times slower
 ROUNDS = 5
 
 
@@ -98,6 +99,16 @@ def main():
                      t_ours / t_theirs))
         rows.append((f"{name}: peak memory, one dialogue (KiB)", m_ours, m_theirs,
                      m_ours - m_theirs))
+
+    # What one refused month costs: the run with many refusals, less the
+    # dialogue without any, per refusal.
+    one = write_input("dialogue-vacation.txt", "3\n15\n10\n")
+    profiled = write_input("refusals-profiled.txt", "13\n" * PROFILED_REFUSALS + "3\n15\n10\n")
+    per_refusal = [
+        (instructions(binary, profiled) - instructions(binary, one)) / PROFILED_REFUSALS
+        for binary in (program("vacation"), baseline("vacation", "buffered"))]
+    rows.append(("vacation: instructions per refused month, against C with buffered output",
+                 *per_refusal, per_refusal[0] / per_refusal[1]))
 
     bulk = write_input("refusals.txt", "13\n" * REFUSALS + "3\n15\n10\n")
     buffers = -(-os.path.getsize(bulk) // 65536)

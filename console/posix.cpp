@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstddef>
+#include <cstring>
 
 #include "platform.hpp"
 
@@ -169,7 +170,9 @@ bool IsTerminal(Stream Which) { return isatty(FdOf(Which)) == 1; }
 void ShowReport(std::string_view Report) {
   char Line[128];
   const std::size_t Length = Report.size() < sizeof Line - 1 ? Report.size() : sizeof Line - 1;
-  Report.copy(Line, Length);
+  // Not string_view::copy: its range check would link the exception runtime,
+  // and its start-up work, into every program.
+  std::memcpy(Line, Report.data(), Length);
   Line[Length] = '\n';
   Write(Stream::Error, Line, Length + 1, true);
 }
