@@ -82,6 +82,7 @@ def system_calls(binary, input_path):
 def main():
     rows = []
     one_dialogue_peak = {}
+    dialogue_ratio = {}
     for name, base in PROGRAMS:
         if base not in DIALOGUES:
             print(f"{name}: no dialogue for its family {base}, not measured", file=sys.stderr)
@@ -94,6 +95,7 @@ def main():
             runs=100)
         m_ours, m_theirs = peak_kib(program(name), path), peak_kib(baseline(base), path)
         one_dialogue_peak[name] = m_ours
+        dialogue_ratio[name] = ours / theirs
         rows.append((f"{name}: instructions, one dialogue", ours, theirs, ours / theirs))
         rows.append((f"{name}: wall time, one dialogue (ms)", t_ours * 1e3, t_theirs * 1e3,
                      t_ours / t_theirs))
@@ -102,7 +104,7 @@ def main():
 
     # What one refused month costs: the run with many refusals, less the
     # dialogue without any, per refusal.
-    one = write_input("dialogue-vacation.txt", "3\n15\n10\n")
+    one = os.path.join(OUT, "dialogue-vacation.txt")
     profiled = write_input("refusals-profiled.txt", "13\n" * PROFILED_REFUSALS + "3\n15\n10\n")
     per_refusal = [
         (instructions(binary, profiled) - instructions(binary, one)) / PROFILED_REFUSALS
@@ -129,6 +131,26 @@ def main():
     rows.append(("vacation: system calls, 10M refusals", s_ours, s_base, s_ours / s_base))
     rows.append((f"  ... per 64 KiB buffer of input ({buffers} buffers)", s_ours, buffers,
                  s_ours / buffers))
+    written = int(subprocess.run(f"{program('vacation')} < {bulk} | wc -c", shell=True,
+                                 capture_output=True, text=True, check=True).stdout)
+    io_buffers = buffers + -(-written // 65536)
+
+    # The targets the console is held to, each with what this run measured.
+    worst = max(dialogue_ratio, key=dialogue_ratio.get)
+    targets = [
+        ("instructions per refused month: at most 100, and below C with buffered output",
+         f"{per_refusal[0]:.1f} against {per_refusal[1]:.1f}",
+         per_refusal[0] <= 100 and per_refusal[0] < per_refusal[1]),
+        ("10M refusals: at most 0.8 times the time of C with buffered output",
+         f"{t_ours / t_buffered:.3f}", t_ours / t_buffered <= 0.8),
+        ("one dialogue: at most 1.02 times the instructions of C writing each prompt as due",
+         f"{dialogue_ratio[worst]:.3f} ({worst}, the highest)", dialogue_ratio[worst] <= 1.02),
+        ("peak memory, 10M refusals: within 150 KiB of one dialogue",
+         f"{m_bulk - m_one:+} KiB", m_bulk - m_one <= 150),
+        ("system calls, 10M refusals: at most 2 per 64 KiB buffer of input or output",
+         f"{s_ours / io_buffers:.2f} ({s_ours:,} for {io_buffers:,} buffers)",
+         s_ours / io_buffers <= 2),
+    ]
 
     def cell(value):
         return f"{value:,.3f}" if isinstance(value, float) else f"{value:,}"
@@ -146,7 +168,10 @@ def main():
         "Baseline: a minimal static C program doing the same dialogue with read(2) and",
         "write(2), each prompt written as it is due (bench/baseline/). Times are medians",
         f"over {ROUNDS} alternated rounds of hyperfine; memory is peak resident size.", "",
-        *lines, ""])
+        *lines, "",
+        "| target | measured | met |",
+        "|---|---:|---|",
+        *[f"| {t} | {m} | {'yes' if met else 'NO'} |" for t, m, met in targets], ""])
     with open(RESULTS, "w", encoding="ascii") as f:
         f.write(text)
     print(text)
