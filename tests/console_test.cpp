@@ -122,6 +122,28 @@ TEST_F(ConsoleTest, SkipRestOfLineDiscardsThroughTheLineEnd) {
   EXPECT_EQ(console::IoStatus(), 0);
 }
 
+// A token cut by the end of the 64 KiB input buffer, at each place: the rest
+// comes with the next read, the value is the whole token's, and reading goes
+// on after it.
+TEST_F(ConsoleTest, TokensCutByTheBufferEndReadWhole) {
+  const ReadCase Cases[] = {
+      {"12", 12, 0},          {"12x", 0, 106},        {"-7", -7, 0},       {"999999999", -13825, 0},
+      {"1234567890", 722, 0}, {"2147483648", 0, 106}, {"$7FFF", 32767, 0},
+  };
+  constexpr std::size_t BufferSize = std::size_t{64} * 1024;
+  for (const ReadCase& Case : Cases) {
+    for (std::size_t Cut = 1; Cut < Case.Input.size(); ++Cut) {
+      TearDown();
+      Open(std::string(BufferSize - Cut, ' ') + Case.Input + " 5\n");
+      EXPECT_EQ(console::ReadInteger(), Case.Value) << Case.Input << " cut after " << Cut;
+      EXPECT_EQ(console::IoStatus(), Case.Status) << Case.Input << " cut after " << Cut;
+      if (Case.Status == 0) {
+        EXPECT_EQ(console::ReadInteger(), 5) << Case.Input << " cut after " << Cut;
+      }
+    }
+  }
+}
+
 TEST_F(ConsoleTest, StatusIsStickyForReadsAndWrites) {
   Open("oops 5\n6\n");
   console::WriteText("before");
