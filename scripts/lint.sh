@@ -26,7 +26,9 @@ clang-format --dry-run -Werror "${sources[@]}"
 mapfile -t programs < <(cut -d' ' -f1 "$build/programs.txt")
 mapfile -t units < <(git ls-files --cached --others --exclude-standard 'console/*.cpp' \
   "${programs[@]/%//*.cpp}" tests/harness.cpp)
-# The compile commands are GCC's; clang-tidy need not know its warning flags.
+# The compile commands are GCC's; clang-tidy need not know its warning and
+# link-time optimisation flags.
 clang-tidy -p "$build" --quiet --warnings-as-errors='*' \
-  --extra-arg=-Wno-unknown-warning-option "${units[@]}"
+  --extra-arg=-Wno-unknown-warning-option \
+  --extra-arg=-Wno-ignored-optimization-argument "${units[@]}"
 
