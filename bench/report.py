@@ -97,8 +97,9 @@ def main():
         one_dialogue_peak[name] = m_ours
         dialogue_ratio[name] = ours / theirs
         rows.append((f"{name}: instructions, one dialogue", ours, theirs, ours / theirs))
+        # Under load, hyperfine's correction for the shell can leave no time at all.
         rows.append((f"{name}: wall time, one dialogue (ms)", t_ours * 1e3, t_theirs * 1e3,
-                     t_ours / t_theirs))
+                     t_ours / t_theirs if t_theirs > 0 else float("nan")))
         rows.append((f"{name}: peak memory, one dialogue (KiB)", m_ours, m_theirs,
                      m_ours - m_theirs))
 
