@@ -455,7 +455,7 @@ void CheckIo(Place Where) {
   if (Status != 0) {
     EndWithError(Status, WriteLost ? LostWrite : Where);
   }
-  if (OutputLength > 0 && !WritePending) {
+  if (!WritePending && OutputLength > 0) {
     WritePending = true;
     PendingWrite = Where;
   }

@@ -59,9 +59,13 @@ void MakeInterruptPipe() {
   }
   for (int End = 0; End < 2; ++End) {
     // Above the standard descriptors, so a closed one stays closed.
-    InterruptPipe[End] = fcntl(Made[End], F_DUPFD_CLOEXEC, 3);
-    close(Made[End]);
-    fcntl(InterruptPipe[End], F_SETFL, fcntl(InterruptPipe[End], F_GETFL) | O_NONBLOCK);
+    InterruptPipe[End] = Made[End];
+    if (Made[End] <= 2) {
+      InterruptPipe[End] = fcntl(Made[End], F_DUPFD, 3);
+      close(Made[End]);
+    }
+    fcntl(InterruptPipe[End], F_SETFD, FD_CLOEXEC);
+    fcntl(InterruptPipe[End], F_SETFL, O_NONBLOCK);  // a new pipe has no other flags
   }
 }
 
