@@ -8,7 +8,9 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <ostream>
+#include <regex>
 #include <string>
 #include <string_view>
 
@@ -23,9 +25,17 @@ int MemoryFile(std::string_view Bytes) {
   return Fd;
 }
 
+std::string Contents(int Fd) {
+  std::string Text(1024, '\0');
+  const ssize_t Count = pread(Fd, Text.data(), Text.size(), 0);
+  Text.resize(static_cast<std::size_t>(Count));
+  return Text;
+}
+
 class ConsoleTest : public ::testing::Test {
  protected:
   void Open(std::string_view Input) {
+    TearDown();
     InputFd = MemoryFile(Input);
     OutputFd = MemoryFile("");
     console::Open(InputFd, dup(OutputFd), STDERR_FILENO);
@@ -34,15 +44,18 @@ class ConsoleTest : public ::testing::Test {
   // Everything written, after the console is closed.
   std::string Written() {
     EXPECT_EQ(console::Close(), 0);
-    std::string Text(1024, '\0');
-    const ssize_t Count = pread(OutputFd, Text.data(), Text.size(), 0);
-    Text.resize(static_cast<std::size_t>(Count));
-    return Text;
+    return Contents(OutputFd);
   }
 
+  // What has reached the output file so far, for instance by a death test.
+  [[nodiscard]] std::string WrittenSoFar() const { return Contents(OutputFd); }
+
   void TearDown() override {
-    close(InputFd);
-    close(OutputFd);
+    if (InputFd >= 0) {
+      close(InputFd);
+      close(OutputFd);
+      InputFd = OutputFd = -1;
+    }
   }
 
   int InputFd = -1;
@@ -109,6 +122,12 @@ TEST_F(ConsoleTest, TokenEndsAtABlankThatStaysUnread) {
   EXPECT_EQ(console::ReadInteger(), 15);
   EXPECT_EQ(console::ReadInteger(), -7);
   EXPECT_EQ(console::IoStatus(), 0);
+  // The line end after 3 is the one its line skip stops at.
+  Open("3\n7\n");
+  EXPECT_EQ(console::ReadInteger(), 3);
+  console::SkipRestOfLine();
+  EXPECT_EQ(console::ReadInteger(), 7);
+  EXPECT_EQ(console::IoStatus(), 0);
 }
 
 TEST_F(ConsoleTest, SkipRestOfLineDiscardsThroughTheLineEnd) {
@@ -133,7 +152,6 @@ TEST_F(ConsoleTest, TokensCutByTheBufferEndReadWhole) {
   constexpr std::size_t BufferSize = std::size_t{64} * 1024;
   for (const ReadCase& Case : Cases) {
     for (std::size_t Cut = 1; Cut < Case.Input.size(); ++Cut) {
-      TearDown();
       Open(std::string(BufferSize - Cut, ' ') + Case.Input + " 5\n");
       EXPECT_EQ(console::ReadInteger(), Case.Value) << Case.Input << " cut after " << Cut;
       EXPECT_EQ(console::IoStatus(), Case.Status) << Case.Input << " cut after " << Cut;
@@ -144,7 +162,9 @@ TEST_F(ConsoleTest, TokensCutByTheBufferEndReadWhole) {
   }
 }
 
-TEST_F(ConsoleTest, StatusIsStickyForReadsAndWrites) {
+using ConsoleDeathTest = ConsoleTest;
+
+TEST_F(ConsoleDeathTest, WhileTheStatusIsSetReadsAndWritesDoNothing) {
   Open("oops 5\n6\n");
   console::WriteText("before");
   EXPECT_EQ(console::ReadInteger(), 0);
@@ -153,21 +173,37 @@ TEST_F(ConsoleTest, StatusIsStickyForReadsAndWrites) {
   EXPECT_EQ(console::ReadInteger(), 0);
   console::WriteText("after");
   EXPECT_EQ(console::IoStatus(), 106);
-  // Output written before the failure was flushed when input was read.
-  std::string Text(16, '\0');
-  Text.resize(static_cast<std::size_t>(pread(OutputFd, Text.data(), Text.size(), 0)));
-  EXPECT_EQ(Text, "before");
+  // The end writes out all the console holds; "after" must not be in it.
+  EXPECT_EXIT(console::CheckIo(), ::testing::ExitedWithCode(106), "^Runtime error 106 at ");
+  EXPECT_EQ(WrittenSoFar(), "before");
+}
+
+TEST_F(ConsoleDeathTest, CtrlCWritesWhatIsPendingAndEnds255) {
+  Open("");
+  EXPECT_EXIT(
+      {
+        console::WriteText("pending");
+        std::raise(SIGINT);
+        console::CheckIo();
+      },
+      ::testing::ExitedWithCode(255), "^$");
+  EXPECT_EQ(WrittenSoFar(), "pending");  // not a terminal: no line end
 }
 
 TEST_F(ConsoleTest, LongLinesAndTokensStreamThroughTheBuffer) {
   // Far longer than the console's buffers: the token's tail and the line's
-  // rest must be consumed, not kept.
+  // rest must be consumed, not kept, and what follows them read whole.
   std::string Input = "1";
-  Input.append(200000, ' ').append("2 ").append(300000, 'x').append("\n5");
-  Input.append(300000, '9').append("\n4\n");
+  Input.append(200000, ' ').append("2 ").append(300000, 'x').append("\n");
+  Input.append(31, '0').append("5").append(300000, '9').append(" 4\n5");
+  Input.append(300000, '9').append("\n");
   Open(Input);
   EXPECT_EQ(console::ReadInteger(), 1);
   EXPECT_EQ(console::ReadInteger(), 2);
+  console::SkipRestOfLine();
+  EXPECT_EQ(console::ReadInteger(), 5);  // only the first 32 characters count
+  EXPECT_EQ(console::ReadInteger(), 4);
+  EXPECT_EQ(console::IoStatus(), 0);
   console::SkipRestOfLine();
   EXPECT_EQ(console::ReadInteger(), 0);  // 32 nines and a five overflow
   EXPECT_EQ(console::IoStatus(), 106);
@@ -213,8 +249,6 @@ TEST_F(ConsoleTest, OutputLargerThanTheBufferIsKeptWhole) {
   EXPECT_EQ(lseek(Fd, 0, SEEK_END), 200000);
 }
 
-using ConsoleDeathTest = ConsoleTest;
-
 TEST_F(ConsoleDeathTest, CheckIoReportsAndEndsWithTheErrorNumber) {
   EXPECT_EXIT(
       {
@@ -232,15 +266,32 @@ TEST_F(ConsoleDeathTest, CheckIoReportsAndEndsWithTheErrorNumber) {
       ::testing::ExitedWithCode(100), "^Runtime error 100 at ");
 }
 
-TEST_F(ConsoleDeathTest, PlacesNameTheFailingStatement) {
-  auto FailAt = [](console::Place Where) {
-    console::Open(MemoryFile("x"), 1, 2);
-    console::ReadInteger();
-    console::CheckIo(Where);
-  };
-  EXPECT_EXIT(FailAt({"/a/b/dialogue.cpp", 0x2A}), ::testing::ExitedWithCode(106), ":002A\\.\n$");
-  EXPECT_EXIT(FailAt({"/elsewhere/dialogue.cpp", 0x12345}), ::testing::ExitedWithCode(106),
-              ":2345\\.\n$");
+// The report of a check that fails at Where, from a process of its own.
+std::string ReportAt(console::Place Where) {
+  const int ErrorFd = MemoryFile("");
+  EXPECT_EXIT(
+      {
+        console::Open(MemoryFile("x"), MemoryFile(""), ErrorFd);
+        console::ReadInteger();
+        console::CheckIo(Where);
+      },
+      ::testing::ExitedWithCode(106), "");
+  std::string Report = Contents(ErrorFd);
+  close(ErrorFd);
+  return Report;
+}
+
+TEST_F(ConsoleDeathTest, EachStatementHasItsOwnPlaceOnEveryRun) {
+  const std::string File = "/home/user/dialogue.cpp";
+  const std::string SameFile = File;  // the same name at another address
+  const std::string Report = ReportAt({File.c_str(), 42});
+  EXPECT_TRUE(
+      std::regex_match(Report, std::regex("Runtime error 106 at [0-9A-F]{4}:[0-9A-F]{4}\\.\n")))
+      << Report;
+  EXPECT_EQ(ReportAt({SameFile.c_str(), 42}), Report);
+  EXPECT_EQ(ReportAt({"/build/elsewhere/dialogue.cpp", 42}), Report) << "the build folder counts";
+  EXPECT_NE(ReportAt({File.c_str(), 43}), Report);
+  EXPECT_NE(ReportAt({"/home/user/other.cpp", 42}), Report);
 }
 
 TEST_F(ConsoleTest, CheckIoWithoutErrorGoesOn) {

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -76,32 +75,53 @@ const std::vector<Dialogue> Dialogues{
 
 std::string Name(const ::testing::TestParamInfo<Dialogue>& Info) { return Info.param.Name; }
 
-bool IsReport(const std::string& Err, int Number) {
-  std::smatch Match;
-  return std::regex_match(Err, Match, programs::Report) && Match[1] == std::to_string(Number);
-}
+using programs::IsReport;
+using programs::Shows;
 
 class FaultTest : public ::testing::TestWithParam<Dialogue> {};
 
-TEST_P(FaultTest, EndOfInputAtEachPromptIsError100) {
-  const Dialogue& D = GetParam();
-  for (std::size_t Answered = 0; Answered < D.Steps.size(); ++Answered) {
-    const auto Got = RunPiped(D.Program, D.Input(Answered));
-    EXPECT_EQ(Got.Out, D.Prompts(Answered + 1));
-    EXPECT_TRUE(IsReport(Got.Err, 100)) << Got.Err;
-    EXPECT_EQ(Got.Status, 100);
+// Input that ends before an answer: at each prompt, and after answers that
+// leave no number.
+struct EndCase {
+  std::string Name;
+  std::string Program;
+  std::string Input;
+  std::string Out;
+
+  friend void PrintTo(const EndCase& Case, std::ostream* To) { *To << Case.Name; }
+};
+
+std::vector<EndCase> EndsOfInput() {
+  std::vector<EndCase> Cases;
+  for (const Dialogue& D : Dialogues) {
+    for (std::size_t Answered = 0; Answered < D.Steps.size(); ++Answered) {
+      Cases.push_back({D.Name + "AtPrompt" + std::to_string(Answered + 1), D.Program,
+                       D.Input(Answered), D.Prompts(Answered + 1)});
+    }
   }
+  const Dialogue& Vacation = Dialogues[0];
+  const Dialogue& Sportpick = Dialogues[1];
+  Cases.push_back({"vacationAfterARefusedLength", Vacation.Program, "3\n15\n32767\n",
+                   Vacation.Prompts(3) + Vacation.Steps[2].Prompt});
+  Cases.push_back({"sportpickAfterBlanks", Sportpick.Program, " \n", Sportpick.Prompts(1)});
+  return Cases;
 }
+
+class EndOfInputTest : public ::testing::TestWithParam<EndCase> {};
+
+TEST_P(EndOfInputTest, IsError100AfterThePromptsSoFar) {
+  EXPECT_TRUE(Shows(RunPiped(GetParam().Program, GetParam().Input), GetParam().Out, 100));
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, EndOfInputTest, ::testing::ValuesIn(EndsOfInput()),
+                         [](const auto& Info) { return Info.param.Name; });
 
 TEST_P(FaultTest, UnreadableInputIsError100) {
   const Dialogue& D = GetParam();
   for (const auto In : {harness::Input::Closed, harness::Input::Directory}) {
     Options How;
     How.In = In;
-    const auto Got = RunPiped(D.Program, How);
-    EXPECT_EQ(Got.Out, D.Prompts(1));
-    EXPECT_TRUE(IsReport(Got.Err, 100)) << Got.Err;
-    EXPECT_EQ(Got.Status, 100);
+    EXPECT_TRUE(Shows(RunPiped(D.Program, How), D.Prompts(1), 100));
   }
 }
 
@@ -112,9 +132,7 @@ TEST_P(FaultTest, LostOutputIsError101) {
     Options How;
     How.Feed = {{D.Input()}};
     How.Out = Out;
-    const auto Got = RunPiped(D.Program, How);
-    EXPECT_TRUE(IsReport(Got.Err, 101)) << Got.Err;
-    EXPECT_EQ(Got.Status, 101);
+    EXPECT_TRUE(Shows(RunPiped(D.Program, How), "", 101));
   }
 }
 
@@ -124,7 +142,25 @@ TEST_P(FaultTest, LostOutputAndLostReportIsStill101) {
   How.Feed = {{D.Input()}};
   How.Out = harness::Output::Full;
   How.Err = harness::Errors::Full;
-  EXPECT_EQ(RunPiped(D.Program, How).Status, 101);
+  const auto Got = RunPiped(D.Program, How);
+  EXPECT_EQ(Got.Status, 101);
+  EXPECT_EQ(Got.Out, "");
+  EXPECT_EQ(Got.Err, "");
+}
+
+TEST_P(FaultTest, ReportComesAfterEverythingWrittenBefore) {
+  // Output and errors on one pipe (2>&1); the prompts written after the
+  // input was read are still pending when the last answer fails.
+  const Dialogue& D = GetParam();
+  Options How;
+  How.Feed = {{D.Input(D.Steps.size() - 1) + "x\n"}};
+  How.Err = harness::Errors::ToOutput;
+  const auto Got = RunPiped(D.Program, How);
+  const std::string Prompts = D.Prompts(D.Steps.size());
+  EXPECT_EQ(Got.Status, 106);
+  EXPECT_EQ(Got.Err, "");
+  ASSERT_TRUE(Got.Out.starts_with(Prompts)) << Got.Out;
+  EXPECT_TRUE(IsReport(Got.Out.substr(Prompts.size()), 106)) << Got.Out;
 }
 
 TEST_P(FaultTest, InterruptWhileWaitingOnAPipeIs255) {
@@ -133,52 +169,69 @@ TEST_P(FaultTest, InterruptWhileWaitingOnAPipeIs255) {
     Options How;
     How.Feed = {{D.Input(Answered)}};
     How.InterruptAfter = D.Prompts(Answered + 1);
-    const auto Got = RunPiped(D.Program, How);
-    EXPECT_EQ(Got.Out, D.Prompts(Answered + 1));  // no line end: not a terminal
-    EXPECT_EQ(Got.Err, "");
-    EXPECT_EQ(Got.Status, 255);
+    // No line end: the output is not a terminal.
+    EXPECT_TRUE(Shows(RunPiped(D.Program, How), D.Prompts(Answered + 1), 255));
   }
 }
 
-TEST(InterruptWhileWriting, BlockedOutputIsCompletedFirst) {
-  // The output pipe is full and unread until after SIGINT, so the prompt's
-  // write is interrupted before any of it is out: it must still come out.
+TEST_P(FaultTest, InterruptWhileWritingLetsTheWriteFinish) {
+  // The output pipe is full and unread until the program, blocked writing
+  // its prompt into it, has taken SIGINT: the prompt must still come out.
+  const Dialogue& D = GetParam();
   Options How;
-  How.StallOutputFor = std::chrono::milliseconds(300);
-  const auto Got = RunPiped(programs::Path("vacation"), How);
-  EXPECT_EQ(Got.Status, 255);
-  ASSERT_GE(Got.Out.size(), 4096U);
-  EXPECT_EQ(Got.Out.substr(4096), "In which month does the holiday begin?");
+  How.InterruptBlockedWrite = true;
+  const auto Got = RunPiped(D.Program, How);
+  ASSERT_GT(Got.Filler, 0U);
+  EXPECT_TRUE(Shows(Got, std::string(Got.Filler, '#') + D.Prompts(1), 255));
 }
 
-TEST_P(FaultTest, CtrlCAtEachPromptIs255) {
+TEST_P(FaultTest, CtrlCAtEachPromptAndInAnAnswerIs255) {
   const Dialogue& D = GetParam();
   for (std::size_t Answered = 0; Answered < D.Steps.size(); ++Answered) {
-    harness::Terminal Term(D.Program);
-    std::string Screen;
-    for (std::size_t I = 0; I <= Answered; ++I) {
-      Screen += D.Steps[I].Prompt;
-      ASSERT_TRUE(Term.WaitFor(Screen)) << Term.Screen();
-      if (I < Answered) {
-        Term.Type(D.Steps[I].Answer);
-        Screen += D.Steps[I].Answer;
+    // Ctrl+D hands a half-typed line to the program, which then waits for
+    // the rest of its answer.
+    const std::string& Answer = D.Steps[Answered].Answer;
+    for (const std::string& Half : {std::string(), Answer.substr(0, Answer.size() - 1)}) {
+      harness::Terminal Term(D.Program);
+      std::string Screen;
+      for (std::size_t I = 0; I <= Answered; ++I) {
+        Screen += D.Steps[I].Prompt;
+        ASSERT_TRUE(Term.WaitFor(Screen)) << Term.Screen();
+        if (I < Answered) {
+          Term.Type(D.Steps[I].Answer);
+          Screen += D.Steps[I].Answer;
+        }
       }
+      if (!Half.empty()) {
+        const std::size_t Before = Term.BytesRead();
+        Term.Type(Half + "\x04");
+        ASSERT_TRUE(Term.WaitUntilRead(Before + Half.size())) << Half;
+        Screen += Half;
+      }
+      Term.PressInterrupt();
+      EXPECT_EQ(Term.Finish(), 255);
+      EXPECT_EQ(Term.Screen(), Screen + "^C\n");
     }
-    Term.PressInterrupt();
-    EXPECT_EQ(Term.Finish(), 255);
-    EXPECT_EQ(Term.Screen(), Screen + "^C\n");
   }
 }
 
-TEST_P(FaultTest, CtrlCInTheMiddleOfAnAnswerIs255) {
+TEST_P(FaultTest, CtrlCEndsTheLineOnlyWhenOutputIsATerminal) {
   const Dialogue& D = GetParam();
-  harness::Terminal Term(D.Program);
-  ASSERT_TRUE(Term.WaitFor(D.Steps[0].Prompt));
-  Term.Type("3");
-  ASSERT_TRUE(Term.WaitFor("3"));
-  Term.PressInterrupt();
-  EXPECT_EQ(Term.Finish(), 255);
-  EXPECT_EQ(Term.Screen(), D.Steps[0].Prompt + "3^C\n");
+  {
+    harness::Terminal Term(D.Program, harness::OnTerminal::OutputOnly);
+    ASSERT_TRUE(Term.WaitFor(D.Steps[0].Prompt)) << Term.Screen();
+    Term.PressInterrupt();
+    EXPECT_EQ(Term.Finish(), 255);
+    EXPECT_EQ(Term.Screen(), D.Steps[0].Prompt + "^C\n");
+  }
+  {
+    harness::Terminal Term(D.Program, harness::OnTerminal::InputOnly);
+    ASSERT_TRUE(Term.WaitFor(D.Steps[0].Prompt)) << Term.PipedOutput();
+    Term.PressInterrupt();
+    EXPECT_EQ(Term.Finish(), 255);
+    EXPECT_EQ(Term.PipedOutput(), D.Steps[0].Prompt);
+    EXPECT_EQ(Term.Screen(), "^C");
+  }
 }
 
 TEST_P(FaultTest, BinaryInputIsBlanksOrBadNumbers) {
@@ -204,14 +257,8 @@ TEST_P(FaultTest, BinaryInputIsBlanksOrBadNumbers) {
       {D.FirstNumber + "\xe9" + D.FirstLineRest + D.Input(), 106},
   };
   for (const auto& [Input, Status] : Variants) {
-    const auto Got = RunPiped(D.Program, Input);
-    EXPECT_EQ(Got.Status, Status) << ::testing::PrintToString(Input.substr(0, 40));
-    if (Status == 0) {
-      EXPECT_EQ(Got.Out, D.Output());
-    } else {
-      EXPECT_EQ(Got.Out, D.Prompts(1));
-      EXPECT_TRUE(IsReport(Got.Err, Status)) << Got.Err;
-    }
+    EXPECT_TRUE(Shows(RunPiped(D.Program, Input), Status == 0 ? D.Output() : D.Prompts(1), Status))
+        << ::testing::PrintToString(Input.substr(0, 40));
   }
 }
 
@@ -232,11 +279,10 @@ TEST_P(FaultTest, HugeTokensAndLinesNeedNoMoreMemory) {
                    {"\n" + Rest}};
 
   const auto Reference = RunPiped(D.Program, Small);
-  ASSERT_EQ(Reference.Out, D.Output());
+  ASSERT_TRUE(Shows(Reference, D.Output(), 0));
   for (const Options* How : {&LongToken, &LongLine}) {
     const auto Got = RunPiped(D.Program, *How);
-    EXPECT_EQ(Got.Out, D.Output());
-    EXPECT_EQ(Got.Status, 0);
+    EXPECT_TRUE(Shows(Got, D.Output(), 0));
     EXPECT_LE(Got.PeakKib, Reference.PeakKib + 512) << "peak resident KiB";
   }
 }
@@ -246,21 +292,9 @@ TEST_P(FaultTest, InputOneByteAtATimeGivesTheSameDialogue) {
   Options How;
   How.Feed = {{D.Input()}};
   How.ChunkSize = 1;
-  const auto Got = RunPiped(D.Program, How);
-  EXPECT_EQ(Got.Out, D.Output());
-  EXPECT_EQ(Got.Status, 0);
+  EXPECT_TRUE(Shows(RunPiped(D.Program, How), D.Output(), 0));
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, FaultTest, ::testing::ValuesIn(Dialogues), Name);
-
-// The two-number programs read their second number as a read of its own.
-TEST(TwoNumberFaults, EndOfInputAfterTheFirstNumberComparesNothing) {
-  for (const std::string& Program : {programs::Path("strictmax"), programs::Path("eithermax")}) {
-    const auto Got = RunPiped(Program, "3\n");
-    EXPECT_EQ(Got.Out, TwoNumbers);
-    EXPECT_TRUE(IsReport(Got.Err, 100)) << Got.Err;
-    EXPECT_EQ(Got.Status, 100);
-  }
-}
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -15,6 +16,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -40,23 +43,31 @@ void ResetSignals(Sigint Interrupt = Sigint::Default) {
   signal(SIGPIPE, SIG_DFL);
 }
 
+// What the kernel shows of a running child in /proc: enough to act when it
+// has reached a state, instead of guessing how long that takes.
+std::string ProcFile(pid_t Child, const char* Name) {
+  std::ifstream File("/proc/" + std::to_string(Child) + "/" + Name);
+  std::stringstream Text;
+  Text << File.rdbuf();
+  return Text.str();
+}
+
+// The state letter of /proc/<pid>/stat: 'S' sleeping, 'Z' ended, ...
+char StateOf(pid_t Child) {
+  const std::string Stat = ProcFile(Child, "stat");
+  const std::size_t Close = Stat.rfind(')');  // the command name may hold anything
+  return Close == std::string::npos || Close + 2 >= Stat.size() ? 'Z' : Stat[Close + 2];
+}
+
 // True once the process sleeps (blocked in a system call), false if it ended
 // or the deadline passed first.
 bool WaitUntilAsleep(pid_t Process, Clock::time_point Deadline) {
-  const std::string Path = "/proc/" + std::to_string(Process) + "/stat";
   while (Clock::now() < Deadline) {
-    char Stat[512] = {};
-    const int Fd = open(Path.c_str(), O_RDONLY | O_CLOEXEC);
-    const ssize_t Count = Fd >= 0 ? read(Fd, Stat, sizeof Stat - 1) : -1;
-    if (Fd >= 0) {
-      close(Fd);
-    }
-    // The state follows the command name's closing parenthesis.
-    const char* Paren = Count > 0 ? strrchr(Stat, ')') : nullptr;
-    if (Paren == nullptr || Paren[1] == '\0' || Paren[2] == 'Z') {
+    const char State = StateOf(Process);
+    if (State == 'Z') {
       return false;
     }
-    if (Paren[2] == 'S') {
+    if (State == 'S') {
       return true;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -76,6 +87,32 @@ void Move(int From, int To) {
     dup2(From, To);
     close(From);
   }
+}
+
+// Asleep inside write(2) on descriptor Fd.
+bool BlockedWriting(pid_t Child, int Fd) {
+  if (StateOf(Child) != 'S') {
+    return false;
+  }
+  std::istringstream Call(ProcFile(Child, "syscall"));
+  long Number = -1;
+  std::string FirstArgument;
+  Call >> Number >> FirstArgument;
+  return Number == SYS_write && std::strtol(FirstArgument.c_str(), nullptr, 16) == Fd;
+}
+
+// Signal is sent but the child has not taken it yet.
+bool SignalPending(pid_t Child, int Signal) {
+  std::istringstream Status(ProcFile(Child, "status"));
+  const unsigned long long Bit = 1ULL << static_cast<unsigned>(Signal - 1);
+  for (std::string Line; std::getline(Status, Line);) {
+    if (Line.starts_with("SigPnd:") || Line.starts_with("ShdPnd:")) {
+      if ((std::strtoull(Line.c_str() + 7, nullptr, 16) & Bit) != 0) {
+        return true;
+      }
+    }
+  }
+  return false;
 }
 
 [[noreturn]] void Exec(const std::string& Program) {
@@ -140,8 +177,12 @@ Result RunPiped(const std::string& Program, const Options& How) {
       pipe2(ErrPipe, O_CLOEXEC) != 0) {
     Fail("pipe");
   }
-  if (How.StallOutputFor.count() > 0) {
-    const std::string Filler(static_cast<std::size_t>(fcntl(OutPipe[1], F_SETPIPE_SZ, 4096)), '#');
+  Result Got;
+  if (How.InterruptBlockedWrite) {
+    // As small as the system allows; it may round the size up.
+    fcntl(OutPipe[1], F_SETPIPE_SZ, 4096);
+    Got.Filler = static_cast<std::size_t>(fcntl(OutPipe[1], F_GETPIPE_SZ));
+    const std::string Filler(Got.Filler, '#');
     if (write(OutPipe[1], Filler.data(), Filler.size()) != static_cast<ssize_t>(Filler.size())) {
       Fail("fill the output pipe");
     }
@@ -187,7 +228,17 @@ Result RunPiped(const std::string& Program, const Options& How) {
     } else {
       Move(OutPipe[1], 1);
     }
-    Move(How.Err == Errors::Full ? open("/dev/full", O_WRONLY) : ErrPipe[1], 2);
+    switch (How.Err) {
+      case Errors::Pipe:
+        Move(ErrPipe[1], 2);
+        break;
+      case Errors::Full:
+        Move(open("/dev/full", O_WRONLY), 2);
+        break;
+      case Errors::ToOutput:
+        dup2(1, 2);
+        break;
+    }
     Exec(Program);
   }
 
@@ -197,18 +248,24 @@ Result RunPiped(const std::string& Program, const Options& How) {
   int ToChild = InPipe[1];
   fcntl(ToChild, F_SETFL, O_NONBLOCK);
 
-  Result Got;
   Feeder Feed(How.Feed);
   std::string_view Pending;
   bool FeedDone = false;
   bool Interrupted = How.InterruptAfter.empty();
   // A test that interrupts keeps the input open so the program stays blocked.
   const bool WillInterrupt =
-      !How.InterruptAfter.empty() || How.StallOutputFor.count() > 0 || How.InterruptWhileFull;
+      !How.InterruptAfter.empty() || How.InterruptBlockedWrite || How.InterruptWhileFull;
   std::array<int, 2> FromChild{OutPipe[0], ErrPipe[0]};
-  const auto Start = Clock::now();
-  const auto Deadline = Start + How.Limit;
-  bool Stalled = How.StallOutputFor.count() > 0;
+  const auto Deadline = Clock::now() + How.Limit;
+  bool TimedOut = false;
+  // The output pipe stays unread until the program is blocked writing to it
+  // and has taken SIGINT there; reading sooner could let the write finish
+  // before the signal is seen.
+  enum {
+    Reading,
+    AwaitBlockedWrite,
+    AwaitSignalTaken
+  } Stall = How.InterruptBlockedWrite ? AwaitBlockedWrite : Reading;
   bool Holding = !How.FeedAfter.empty();
   if (How.Out == Output::NonBlockingFull) {
     // The program must meet the full pipe; read it only once it waits.
@@ -219,16 +276,17 @@ Result RunPiped(const std::string& Program, const Options& How) {
 
   while (FromChild[0] >= 0 || FromChild[1] >= 0) {
     if (Clock::now() > Deadline) {
-      Got.TimedOut = true;
+      TimedOut = true;
       kill(Child, SIGKILL);
       break;
     }
-    if (Stalled && Clock::now() > Start + How.StallOutputFor) {
+    if (Stall == AwaitBlockedWrite && BlockedWriting(Child, 1)) {
       kill(Child, SIGINT);
-      // Reading at once could let the blocked write finish before the
-      // signal is seen; the program must meet it while still blocked.
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      Stalled = false;
+      Stall = AwaitSignalTaken;
+    } else if (Stall != Reading && StateOf(Child) == 'Z') {
+      Stall = Reading;  // it ended some other way: show what it wrote
+    } else if (Stall == AwaitSignalTaken && !SignalPending(Child, SIGINT)) {
+      Stall = Reading;
     } else if (!Interrupted && Got.Out.find(How.InterruptAfter) != std::string::npos) {
       kill(Child, SIGINT);
       Interrupted = true;
@@ -250,7 +308,7 @@ Result RunPiped(const std::string& Program, const Options& How) {
         ToChild = -1;
       }
     }
-    std::array<pollfd, 3> Watch{{{Stalled ? -1 : FromChild[0], POLLIN, 0},
+    std::array<pollfd, 3> Watch{{{Stall != Reading ? -1 : FromChild[0], POLLIN, 0},
                                  {FromChild[1], POLLIN, 0},
                                  {Pending.empty() ? -1 : ToChild, POLLOUT, 0}}};
     poll(Watch.data(), Watch.size(), 10);
@@ -297,10 +355,19 @@ Result RunPiped(const std::string& Program, const Options& How) {
   Got.Status = StatusOf(WaitStatus);
   Got.PeakKib = Usage.ru_maxrss;
   Got.Out.erase(0, std::min(Filled, Got.Out.size()));
+  if (TimedOut) {
+    throw std::runtime_error(Program + " still ran after " + std::to_string(How.Limit.count()) +
+                             " s; it had written: " + Got.Out.substr(0, 200));
+  }
   return Got;
 }
 
-Terminal::Terminal(const std::string& Program) {
+Terminal::Terminal(const std::string& Program, OnTerminal Which)
+    : OutputPiped(Which == OnTerminal::InputOnly) {
+  int Other[2] = {-1, -1};
+  if (Which != OnTerminal::Both && pipe2(Other, O_CLOEXEC) != 0) {
+    Fail("pipe");
+  }
   termios Modes{};
   cfmakeraw(&Modes);
   // A cooked terminal as a login shell leaves it: line editing, echo, ^C.
@@ -320,7 +387,18 @@ Terminal::Terminal(const std::string& Program) {
   }
   if (Child == 0) {
     ResetSignals();
+    // The terminal stays the controlling one, so Ctrl+C typed on it still
+    // reaches the program whichever stream is the pipe.
+    if (Which == OnTerminal::OutputOnly) {
+      dup2(Other[0], 0);
+    } else if (Which == OnTerminal::InputOnly) {
+      dup2(Other[1], 1);
+    }
     Exec(Program);
+  }
+  if (Which != OnTerminal::Both) {
+    Pipe = OutputPiped ? Other[0] : Other[1];
+    close(OutputPiped ? Other[1] : Other[0]);
   }
 }
 
@@ -330,34 +408,71 @@ Terminal::~Terminal() {
     waitpid(Child, nullptr, 0);
   }
   close(Master);
+  if (Pipe >= 0) {
+    close(Pipe);
+  }
 }
 
 bool Terminal::ReadSome(std::chrono::milliseconds Limit) {
-  pollfd Watch{Master, POLLIN, 0};
-  if (poll(&Watch, 1, static_cast<int>(Limit.count())) <= 0) {
+  std::array<pollfd, 2> Watch{{{Master, POLLIN, 0}, {OutputPiped ? Pipe : -1, POLLIN, 0}}};
+  if (poll(Watch.data(), Watch.size(), static_cast<int>(Limit.count())) <= 0) {
     return false;
   }
+  bool Any = false;
   char Buffer[4096];
-  const ssize_t Count = read(Master, Buffer, sizeof Buffer);
-  if (Count <= 0) {
-    return false;  // EIO once the program has gone and closed its side
+  if ((Watch[1].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
+    const ssize_t Count = read(Pipe, Buffer, sizeof Buffer);
+    if (Count > 0) {
+      Piped.append(Buffer, static_cast<std::size_t>(Count));
+      Any = true;
+    } else {
+      close(Pipe);
+      Pipe = -1;
+    }
   }
-  for (ssize_t I = 0; I < Count; ++I) {
-    if (Buffer[I] != '\r') {
-      Shown.push_back(Buffer[I]);
+  if ((Watch[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
+    const ssize_t Count = read(Master, Buffer, sizeof Buffer);
+    // Nothing (EIO) once the program has gone and closed its side.
+    for (ssize_t I = 0; I < Count; ++I) {
+      if (Buffer[I] != '\r') {
+        Shown.push_back(Buffer[I]);
+      }
+    }
+    Any = Any || Count > 0;
+  }
+  return Any;
+}
+
+bool Terminal::WaitFor(const std::string& Text, std::chrono::milliseconds Limit) {
+  const auto Deadline = Clock::now() + Limit;
+  const std::string& Output = OutputPiped ? Piped : Shown;
+  while (!Output.ends_with(Text)) {
+    const auto Left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(Deadline - Clock::now());
+    if (Left.count() <= 0 || !ReadSome(Left)) {
+      return Output.ends_with(Text);
     }
   }
   return true;
 }
 
-bool Terminal::WaitFor(const std::string& Text, std::chrono::milliseconds Limit) {
-  const auto Deadline = Clock::now() + Limit;
-  while (!Shown.ends_with(Text)) {
-    const auto Left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(Deadline - Clock::now());
-    if (Left.count() <= 0 || !ReadSome(Left)) {
-      return Shown.ends_with(Text);
+std::size_t Terminal::BytesRead() const {
+  std::istringstream Io(ProcFile(Child, "io"));
+  for (std::string Line; std::getline(Io, Line);) {
+    if (Line.starts_with("rchar:")) {
+      return std::strtoull(Line.c_str() + 6, nullptr, 10);
     }
+  }
+  return 0;
+}
+
+bool Terminal::WaitUntilRead(std::size_t Total, std::chrono::milliseconds Limit) {
+  const auto Deadline = Clock::now() + Limit;
+  while (BytesRead() < Total) {
+    if (Clock::now() > Deadline) {
+      return false;
+    }
+    ReadSome(std::chrono::milliseconds(10));
   }
   return true;
 }

@@ -19,7 +19,7 @@ enum class Input { Pipe, Closed, Directory, Given };
 enum class Output { Pipe, Full, ReaderGone, Closed, NonBlockingFull };
 // How the parent leaves SIGINT to the program.
 enum class Sigint { Default, Blocked, Ignored };
-enum class Errors { Pipe, Full };
+enum class Errors { Pipe, Full, ToOutput };  // ToOutput: one pipe for both, as 2>&1
 
 // Input bytes given as pieces so that hundreds of MiB need not be built.
 struct Piece {
@@ -41,11 +41,10 @@ struct Options {
   std::string FeedAfter;
   enum class Then { Nothing, Interrupt, LoseOutput } AtFeed = Then::Nothing;
   bool InterruptWhileFull = false;  // for NonBlockingFull: SIGINT once it sleeps
-  // Start with standard output a full one-page pipe of '#' that is not read
-  // until SIGINT is sent, this long after the start: the program's first
-  // write blocks before any of it is written.
-  std::chrono::milliseconds StallOutputFor{0};
-  std::chrono::seconds Limit{60};  // a hang fails the test instead of the suite
+  // Start with standard output a full pipe of '#' (Result::Filler bytes) that
+  // is not read until the program, blocked writing to it, has taken SIGINT.
+  bool InterruptBlockedWrite = false;
+  std::chrono::seconds Limit{60};  // longer throws: a hang fails its test
 };
 
 struct Result {
@@ -53,35 +52,50 @@ struct Result {
   std::string Err;
   int Status = -1;  // exit status; 128 + signal when killed by one
   long PeakKib = 0;
-  bool TimedOut = false;
+  std::size_t Filler = 0;  // the '#' bytes at the start of Out, for InterruptBlockedWrite
 };
 
 Result RunPiped(const std::string& Program, const Options& How);
 Result RunPiped(const std::string& Program, const std::string& Input);
 
+// Which of the program's standard input and output are the terminal; the
+// other is a pipe. Standard error is always the terminal.
+enum class OnTerminal { Both, InputOnly, OutputOnly };
+
 // A program on a pseudo-terminal. Everything it shows is kept, with the
-// terminal's "\r\n" turned back into "\n".
+// terminal's "\r\n" turned back into "\n". With InputOnly, what it writes
+// to its output pipe is kept apart; with OutputOnly, its input is a pipe that
+// stays open and empty.
 class Terminal {
  public:
-  explicit Terminal(const std::string& Program);
+  explicit Terminal(const std::string& Program, OnTerminal Which = OnTerminal::Both);
   ~Terminal();
   Terminal(const Terminal&) = delete;
   Terminal& operator=(const Terminal&) = delete;
 
-  // Waits until the screen ends with Text; false after the time limit.
+  // Waits until the program's output (the screen, or its pipe for InputOnly)
+  // ends with Text; false after the time limit.
   bool WaitFor(const std::string& Text, std::chrono::milliseconds Limit = std::chrono::seconds(10));
   void Type(const std::string& Keys);
   void PressInterrupt() { Type("\x03"); }
+  // Waits until the program's read(2) calls have taken Total bytes in all
+  // (a count that starts before the first prompt); false after the limit.
+  bool WaitUntilRead(std::size_t Total, std::chrono::milliseconds Limit = std::chrono::seconds(10));
+  [[nodiscard]] std::size_t BytesRead() const;
   // Waits for the program to end and returns its status (as in Result).
   int Finish(std::chrono::milliseconds Limit = std::chrono::seconds(10));
   [[nodiscard]] const std::string& Screen() const { return Shown; }
+  [[nodiscard]] const std::string& PipedOutput() const { return Piped; }
 
  private:
   bool ReadSome(std::chrono::milliseconds Limit);
 
   int Master = -1;
+  int Pipe = -1;  // the harness's end of the stream that is not the terminal
+  bool OutputPiped = false;
   pid_t Child = -1;
   std::string Shown;
+  std::string Piped;
   bool Ended = false;
 };
 

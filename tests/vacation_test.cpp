@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
-#include <regex>
 #include <string>
 
 #include "harness.hpp"
@@ -12,7 +11,8 @@
 namespace {
 
 using harness::RunPiped;
-using programs::Report;
+using programs::IsReport;
+using programs::Shows;
 const std::string Vacation = programs::Path("vacation");
 
 const std::string MonthPrompt = "In which month does the holiday begin?";
@@ -32,12 +32,13 @@ struct DateCase {
 
 class EndDateTest : public ::testing::TestWithParam<DateCase> {};
 
+std::string Sentence(const std::string& Begins, const std::string& Ends) {
+  return "Your holiday begins on " + Begins + ", and ends on " + Ends + ".\n";
+}
+
 TEST_P(EndDateTest, WritesBeginAndEnd) {
-  const auto Got = RunPiped(Vacation, GetParam().Input);
-  EXPECT_EQ(Got.Out, Prompts + "Your holiday begins on " + GetParam().Begins + ", and ends on " +
-                         GetParam().Ends + ".\n");
-  EXPECT_EQ(Got.Err, "");
-  EXPECT_EQ(Got.Status, 0);
+  EXPECT_TRUE(Shows(RunPiped(Vacation, GetParam().Input),
+                    Prompts + Sentence(GetParam().Begins, GetParam().Ends), 0));
 }
 
 INSTANTIATE_TEST_SUITE_P(WorkedExamples, EndDateTest,
@@ -71,6 +72,38 @@ INSTANTIATE_TEST_SUITE_P(Edges, EndDateTest,
                                            DateCase{"12\n31\n32766\n", "December 31",
                                                     "January 2"}));
 
+// Each month's name and length: its last day plus one is refused, its last
+// day taken, and a holiday of no days ends where it begins.
+struct MonthCase {
+  int Number;
+  std::string Name;
+  int Length;
+
+  friend void PrintTo(const MonthCase& Case, std::ostream* To) { *To << Case.Name; }
+};
+
+class MonthTest : public ::testing::TestWithParam<MonthCase> {};
+
+TEST_P(MonthTest, LastDayIsTheMonthsLength) {
+  const auto& [Number, Name, Length] = GetParam();
+  const std::string Input = std::to_string(Number) + "\n" + std::to_string(Length + 1) + "\n" +
+                            std::to_string(Length) + "\n0\n";
+  const std::string LastDay = Name + " " + std::to_string(Length);
+  EXPECT_TRUE(Shows(RunPiped(Vacation, Input),
+                    MonthPrompt + DayPrompt + DayPrompt + LengthPrompt + Sentence(LastDay, LastDay),
+                    0));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Months, MonthTest,
+    ::testing::Values(MonthCase{1, "January", 31}, MonthCase{2, "February", 28},
+                      MonthCase{3, "March", 31}, MonthCase{4, "April", 30}, MonthCase{5, "May", 31},
+                      MonthCase{6, "June", 30}, MonthCase{7, "July", 31},
+                      MonthCase{8, "August", 31}, MonthCase{9, "September", 30},
+                      MonthCase{10, "October", 31}, MonthCase{11, "November", 30},
+                      MonthCase{12, "December", 31}),
+    [](const auto& Info) { return Info.param.Name; });
+
 struct DialogueCase {
   std::string Name;
   std::string Input;
@@ -82,9 +115,7 @@ struct DialogueCase {
 class DialogueTest : public ::testing::TestWithParam<DialogueCase> {};
 
 TEST_P(DialogueTest, RefusedAnswersRepeatTheirPrompt) {
-  const auto Got = RunPiped(Vacation, GetParam().Input);
-  EXPECT_EQ(Got.Out, GetParam().Out);
-  EXPECT_EQ(Got.Status, 0);
+  EXPECT_TRUE(Shows(RunPiped(Vacation, GetParam().Input), GetParam().Out, 0));
 }
 
 const std::string Result10 = "Your holiday begins on March 15, and ends on March 25.\n";
@@ -111,37 +142,19 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(VacationErrors, NotANumberEndsAtThatQuestion) {
   const auto Month = RunPiped(Vacation, "13\nMarch\n3\n");
-  EXPECT_EQ(Month.Out, MonthPrompt + MonthPrompt);
-  EXPECT_TRUE(std::regex_match(Month.Err, Report)) << Month.Err;
-  EXPECT_EQ(Month.Status, 106);
-
+  EXPECT_TRUE(Shows(Month, MonthPrompt + MonthPrompt, 106));
   const auto Day = RunPiped(Vacation, "3\nfifteen\n");
-  EXPECT_EQ(Day.Out, MonthPrompt + DayPrompt);
-  EXPECT_TRUE(std::regex_match(Day.Err, Report)) << Day.Err;
-  EXPECT_EQ(Day.Status, 106);
+  EXPECT_TRUE(Shows(Day, MonthPrompt + DayPrompt, 106));
 
   // Each statement has its own place, and the same one on every run.
   EXPECT_NE(Month.Err, Day.Err);
   EXPECT_EQ(RunPiped(Vacation, "x\n").Err, Month.Err);
 }
 
-TEST(VacationErrors, EndOfInputIsError100) {
-  for (const std::string Input : {"", "3\n", "3\n15\n", "3\n15\n32767\n"}) {
-    const auto Got = RunPiped(Vacation, Input);
-    EXPECT_EQ(Got.Status, 100) << Input;
-    EXPECT_TRUE(std::regex_match(Got.Err, Report)) << Got.Err;
-    EXPECT_TRUE(Got.Out.ends_with("?")) << Got.Out;
-  }
-}
-
-TEST(VacationErrors, LastNumberWithoutLineEndIsRead) {
-  EXPECT_EQ(RunPiped(Vacation, "3\n15\n10").Out, Prompts + Result10);
-}
-
 TEST(VacationErrors, ArgumentsAreIgnored) {
   // The harness passes none; a shell that passes some must get the same.
   const auto Got = RunPiped("/bin/sh", "exec " + Vacation + " a b --help <<EOF\n3\n15\n10\nEOF\n");
-  EXPECT_EQ(Got.Out, Prompts + Result10);
+  EXPECT_TRUE(Shows(Got, Prompts + Result10, 0));
 }
 
 TEST(VacationTerminal, TranscriptWithEchoedAnswers) {
@@ -161,23 +174,12 @@ TEST(VacationTerminal, TranscriptWithEchoedAnswers) {
                                LengthPrompt + "1\b \b10\n" + Result10);
 }
 
-TEST(VacationTerminal, InterruptEndsWith255OnAFreshLine) {
-  harness::Terminal Term(Vacation);
-  ASSERT_TRUE(Term.WaitFor(MonthPrompt));
-  Term.Type("3\n");
-  ASSERT_TRUE(Term.WaitFor(DayPrompt));
-  Term.PressInterrupt();
-  EXPECT_EQ(Term.Finish(), 255);
-  EXPECT_EQ(Term.Screen(), MonthPrompt + "3\n" + DayPrompt + "^C\n");
-}
-
 TEST(VacationTerminal, ErrorReportFollowsTheEcho) {
   harness::Terminal Term(Vacation);
   ASSERT_TRUE(Term.WaitFor(MonthPrompt));
   Term.Type("abc\n");
   EXPECT_EQ(Term.Finish(), 106);
-  EXPECT_TRUE(std::regex_match(Term.Screen().substr(MonthPrompt.size() + 4), Report))
-      << Term.Screen();
+  EXPECT_TRUE(IsReport(Term.Screen().substr(MonthPrompt.size() + 4), 106)) << Term.Screen();
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
-#include <regex>
 #include <string>
 #include <tuple>
 
@@ -14,7 +13,7 @@
 namespace {
 
 using harness::RunPiped;
-using programs::Report;
+using programs::Shows;
 
 const std::string Prompt = "Input two numbers: ";
 
@@ -27,18 +26,15 @@ struct PairCase {
   }
 };
 
-class MaximumTest : public ::testing::TestWithParam<std::tuple<std::string, PairCase>> {};
+class TwoNumbersTest : public ::testing::TestWithParam<std::tuple<std::string, PairCase>> {};
 
-TEST_P(MaximumTest, WritesTheLargerOnALineOfItsOwn) {
+TEST_P(TwoNumbersTest, WritesTheLargerOnALineOfItsOwn) {
   const auto& [Program, Case] = GetParam();
-  const auto Got = RunPiped(Program, Case.Input);
-  EXPECT_EQ(Got.Out, Prompt + Case.Answer + "\n");
-  EXPECT_EQ(Got.Err, "");
-  EXPECT_EQ(Got.Status, 0);
+  EXPECT_TRUE(Shows(RunPiped(Program, Case.Input), Prompt + Case.Answer + "\n", 0));
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Pairs, MaximumTest,
+    Pairs, TwoNumbersTest,
     ::testing::Combine(::testing::Values(programs::Path("strictmax"), programs::Path("eithermax")),
                        ::testing::Values(PairCase{"3 7\n", "7"}, PairCase{"7 3\n", "7"},
                                          PairCase{"-5 -9\n", "-5"}, PairCase{"4 4\n", "4"},
@@ -48,25 +44,23 @@ INSTANTIATE_TEST_SUITE_P(
                                          PairCase{"65535 0\n", "0"}, PairCase{"65536 5\n", "5"},
                                          PairCase{"$10 -$20", "16"})));
 
-class MaximumErrorTest : public ::testing::TestWithParam<std::string> {};
+class TwoNumbersErrorTest : public ::testing::TestWithParam<std::string> {};
 
-TEST_P(MaximumErrorTest, ABadOrMissingNumberComparesNothing) {
+TEST_P(TwoNumbersErrorTest, ABadOrMissingNumberComparesNothing) {
+  // The second number is a read of its own: input may end after the first.
   for (const auto& [Input, Status] :
        {std::pair{"x 3\n", 106}, {"3 x\n", 106}, {"3\ny\n", 106}, {"3\n", 100}, {"", 100}}) {
-    const auto Got = RunPiped(GetParam(), Input);
-    EXPECT_EQ(Got.Out, Prompt) << Input;
-    EXPECT_TRUE(std::regex_match(Got.Err, Report)) << Got.Err;
-    EXPECT_EQ(Got.Status, Status) << Input;
+    EXPECT_TRUE(Shows(RunPiped(GetParam(), Input), Prompt, Status)) << Input;
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, MaximumErrorTest,
+INSTANTIATE_TEST_SUITE_P(Programs, TwoNumbersErrorTest,
                          ::testing::Values(programs::Path("strictmax"),
                                            programs::Path("eithermax")));
 
-class MaximumTerminalTest : public ::testing::TestWithParam<std::string> {};
+class TwoNumbersTerminalTest : public ::testing::TestWithParam<std::string> {};
 
-TEST_P(MaximumTerminalTest, SecondNumberOnItsOwnLineGetsNoSecondPrompt) {
+TEST_P(TwoNumbersTerminalTest, SecondNumberOnItsOwnLineGetsNoSecondPrompt) {
   harness::Terminal Term(GetParam());
   ASSERT_TRUE(Term.WaitFor(Prompt));
   Term.Type("3\n");
@@ -76,7 +70,7 @@ TEST_P(MaximumTerminalTest, SecondNumberOnItsOwnLineGetsNoSecondPrompt) {
   EXPECT_EQ(Term.Screen(), Prompt + "3\n7 9\n7\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, MaximumTerminalTest,
+INSTANTIATE_TEST_SUITE_P(Programs, TwoNumbersTerminalTest,
                          ::testing::Values(programs::Path("strictmax"),
                                            programs::Path("eithermax")));
 
