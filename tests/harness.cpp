@@ -283,10 +283,12 @@ Result RunPiped(const std::string& Program, const Options& How) {
     if (Stall == AwaitBlockedWrite && BlockedWriting(Child, 1)) {
       kill(Child, SIGINT);
       Stall = AwaitSignalTaken;
-    } else if (Stall != Reading && StateOf(Child) == 'Z') {
-      Stall = Reading;  // it ended some other way: show what it wrote
-    } else if (Stall == AwaitSignalTaken && !SignalPending(Child, SIGINT)) {
-      Stall = Reading;
+    } else if (Stall != Reading) {
+      // Reads once the signal is taken, or at once if the program ended some
+      // other way, to show what it wrote.
+      if (StateOf(Child) == 'Z' || (Stall == AwaitSignalTaken && !SignalPending(Child, SIGINT))) {
+        Stall = Reading;
+      }
     } else if (!Interrupted && Got.Out.find(How.InterruptAfter) != std::string::npos) {
       kill(Child, SIGINT);
       Interrupted = true;
@@ -414,7 +416,11 @@ Terminal::~Terminal() {
 }
 
 bool Terminal::ReadSome(std::chrono::milliseconds Limit) {
-  std::array<pollfd, 2> Watch{{{Master, POLLIN, 0}, {OutputPiped ? Pipe : -1, POLLIN, 0}}};
+  if (ScreenClosed && (!OutputPiped || Pipe < 0)) {
+    return false;
+  }
+  std::array<pollfd, 2> Watch{
+      {{ScreenClosed ? -1 : Master, POLLIN, 0}, {OutputPiped ? Pipe : -1, POLLIN, 0}}};
   if (poll(Watch.data(), Watch.size(), static_cast<int>(Limit.count())) <= 0) {
     return false;
   }
@@ -425,14 +431,15 @@ bool Terminal::ReadSome(std::chrono::milliseconds Limit) {
     if (Count > 0) {
       Piped.append(Buffer, static_cast<std::size_t>(Count));
       Any = true;
-    } else {
+    } else if (Count == 0 || errno != EINTR) {
       close(Pipe);
       Pipe = -1;
     }
   }
   if ((Watch[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
     const ssize_t Count = read(Master, Buffer, sizeof Buffer);
-    // Nothing (EIO) once the program has gone and closed its side.
+    // EIO once the program has gone and all it showed has been read.
+    ScreenClosed = Count == 0 || (Count < 0 && errno != EINTR && errno != EAGAIN);
     for (ssize_t I = 0; I < Count; ++I) {
       if (Buffer[I] != '\r') {
         Shown.push_back(Buffer[I]);
@@ -497,7 +504,13 @@ int Terminal::Finish(std::chrono::milliseconds Limit) {
     ReadSome(std::chrono::milliseconds(10));
   }
   Ended = true;
-  while (ReadSome(std::chrono::milliseconds(50))) {
+  // Waits for the end of what the program showed, not for a quiet spell: the
+  // terminal may hand over its last bytes late on a busy machine.
+  while (!ScreenClosed || (OutputPiped && Pipe >= 0)) {
+    if (Clock::now() > Deadline) {
+      break;
+    }
+    ReadSome(std::chrono::milliseconds(10));
   }
   return StatusOf(WaitStatus);
 }

@@ -93,6 +93,7 @@ class Terminal {
   int Master = -1;
   int Pipe = -1;  // the harness's end of the stream that is not the terminal
   bool OutputPiped = false;
+  bool ScreenClosed = false;  // the program's side of the terminal is gone
   pid_t Child = -1;
   std::string Shown;
   std::string Piped;
