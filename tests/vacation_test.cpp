@@ -179,7 +179,9 @@ TEST(VacationTerminal, ErrorReportFollowsTheEcho) {
   ASSERT_TRUE(Term.WaitFor(MonthPrompt));
   Term.Type("abc\n");
   EXPECT_EQ(Term.Finish(), 106);
-  EXPECT_TRUE(IsReport(Term.Screen().substr(MonthPrompt.size() + 4), 106)) << Term.Screen();
+  const std::string Echoed = MonthPrompt + "abc\n";
+  ASSERT_TRUE(Term.Screen().starts_with(Echoed)) << Term.Screen();
+  EXPECT_TRUE(IsReport(Term.Screen().substr(Echoed.size()), 106)) << Term.Screen();
 }
 
 }  // namespace
