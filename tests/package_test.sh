@@ -51,8 +51,11 @@ dpkg-deb -x "$deb" "$work/root"
 
 # Each program from the package gives the whole dialogue the built one gives.
 for p in "${programs[@]}"; do
-  want=$(printf '3\n15\n10\n' | "$build/$p/$p" 2>&1; echo "status $?")
-  got=$(printf '3\n15\n10\n' | "$work/root/usr/bin/$p" 2>&1; echo "status $?")
+  # A here-string, not printf into a pipe: bash writes line by line, and a
+  # program that has its answer before the last line may be gone by then;
+  # printf would die of SIGPIPE, and pipefail report that.
+  want=$("$build/$p/$p" 2>&1 <<<$'3\n15\n10'; echo "status $?")
+  got=$("$work/root/usr/bin/$p" 2>&1 <<<$'3\n15\n10'; echo "status $?")
   [[ $want == *"status 0" ]] || fail "$p as built: $want"
   [[ $got == "$want" ]] || fail "$p from the package wrote: $got; built: $want"
 done
