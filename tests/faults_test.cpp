@@ -203,10 +203,13 @@ TEST_P(FaultTest, CtrlCAtEachPromptAndInAnAnswerIs255) {
         }
       }
       if (!Half.empty()) {
+        // Ctrl+C drops what the terminal has not yet shown: the echo must be
+        // on the screen first, and the half line in the program.
         const std::size_t Before = Term.BytesRead();
         Term.Type(Half + "\x04");
-        ASSERT_TRUE(Term.WaitUntilRead(Before + Half.size())) << Half;
         Screen += Half;
+        ASSERT_TRUE(Term.WaitFor(Screen)) << Term.Screen();
+        ASSERT_TRUE(Term.WaitUntilRead(Before + Half.size())) << Half;
       }
       Term.PressInterrupt();
       EXPECT_EQ(Term.Finish(), 255);
