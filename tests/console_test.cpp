@@ -122,12 +122,15 @@ TEST_F(ConsoleTest, TokenEndsAtABlankThatStaysUnread) {
   EXPECT_EQ(console::ReadInteger(), 15);
   EXPECT_EQ(console::ReadInteger(), -7);
   EXPECT_EQ(console::IoStatus(), 0);
-  // The line end after 3 is the one its line skip stops at.
-  Open("3\n7\n");
-  EXPECT_EQ(console::ReadInteger(), 3);
-  console::SkipRestOfLine();
-  EXPECT_EQ(console::ReadInteger(), 7);
-  EXPECT_EQ(console::IoStatus(), 0);
+  // The line end after the first number is the one its line skip stops at,
+  // for a plain decimal answer and for one the number syntax must parse.
+  for (const auto& [Input, First] : {std::pair{"3\n7\n", 3}, {"-$3\n7\n", -3}}) {
+    Open(Input);
+    EXPECT_EQ(console::ReadInteger(), First) << Input;
+    console::SkipRestOfLine();
+    EXPECT_EQ(console::ReadInteger(), 7) << Input;
+    EXPECT_EQ(console::IoStatus(), 0) << Input;
+  }
 }
 
 TEST_F(ConsoleTest, SkipRestOfLineDiscardsThroughTheLineEnd) {
