@@ -1,0 +1,272 @@
+// The console on Windows: ReadFile and WriteFile on the standard handles,
+// the console's own line input when input is the console, and Ctrl+C and
+// Ctrl+Break through a control handler. The system runs that handler on a
+// thread of its own, so it only records the event and cancels the main
+// thread's blocked read; all writing stays on the main thread, and output can
+// be neither torn nor doubled.
+#include "windows.hpp"
+
+#include <io.h>
+#include <tlhelp32.h>
+
+#include <atomic>
+#include <cstddef>
+
+#include "platform.hpp"
+
+namespace console::platform {
+namespace {
+
+HANDLE InputHandle = nullptr;
+HANDLE OutputHandle = nullptr;
+HANDLE ErrorHandle = nullptr;
+bool InputIsConsole = false;
+bool AtLineStart = true;
+
+// The thread that reads and writes, for the handler to cancel its read.
+HANDLE MainThread = nullptr;
+// Set once per Ctrl+C; the main thread waits on it when the console hands
+// over an empty line that a Ctrl+C is known to follow.
+HANDLE InterruptEvent = nullptr;
+std::atomic<long> Interrupts{0};
+// While the main thread is blocked, the count of interrupts at which the
+// handler cancels that call; 0 while it is not blocked.
+std::atomic<long> CancelAt{0};
+// After a normal end kept on view: the next event ends the process.
+std::atomic<bool> OnView{false};
+
+bool IsConsole(HANDLE Handle) {
+  DWORD Mode = 0;
+  return GetConsoleMode(Handle, &Mode) != 0;
+}
+
+HANDLE HandleOf(int Fd, DWORD Standard) {
+  if (Fd >= 0 && Fd <= 2) {
+    return GetStdHandle(Standard);
+  }
+  return reinterpret_cast<HANDLE>(_get_osfhandle(Fd));
+}
+
+HANDLE HandleOf(Stream Which) {
+  switch (Which) {
+    case Stream::Input:
+      return InputHandle;
+    case Stream::Output:
+      return OutputHandle;
+    case Stream::Error:
+      break;
+  }
+  return ErrorHandle;
+}
+
+// Marks the main thread as blocked in a call that the Threshold-th
+// interrupt cancels; false when that interrupt has already come.
+bool EnterBlocking(long Threshold) {
+  CancelAt.store(Threshold);
+  if (Interrupts.load() >= Threshold) {
+    CancelAt.store(0);
+    return false;
+  }
+  return true;
+}
+
+void LeaveBlocking() { CancelAt.store(0); }
+
+// Whether a Windows process (not wine's Unix side) started this one.
+bool HasWindowsParent() {
+  const HANDLE Snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (Snapshot == INVALID_HANDLE_VALUE) {
+    return false;
+  }
+  const DWORD Self = GetCurrentProcessId();
+  DWORD Parent = 0;
+  bool ParentFound = false;
+  PROCESSENTRY32 Entry{};
+  Entry.dwSize = sizeof Entry;
+  for (BOOL More = Process32First(Snapshot, &Entry); More != 0;
+       More = Process32Next(Snapshot, &Entry)) {
+    if (Entry.th32ProcessID == Self) {
+      Parent = Entry.th32ParentProcessID;
+    }
+  }
+  if (Parent != 0) {
+    Entry.dwSize = sizeof Entry;
+    for (BOOL More = Process32First(Snapshot, &Entry); More != 0 && !ParentFound;
+         More = Process32Next(Snapshot, &Entry)) {
+      ParentFound = Entry.th32ProcessID == Parent;
+    }
+  }
+  CloseHandle(Snapshot);
+  return ParentFound;
+}
+
+}  // namespace
+
+void Start(int NewInputFd, int NewOutputFd, int NewErrorFd) {
+  InputHandle = HandleOf(NewInputFd, STD_INPUT_HANDLE);
+  OutputHandle = HandleOf(NewOutputFd, STD_OUTPUT_HANDLE);
+  ErrorHandle = HandleOf(NewErrorFd, STD_ERROR_HANDLE);
+  AtLineStart = true;
+  Interrupts.store(0);
+  CancelAt.store(0);
+  OnView.store(false);
+
+  DWORD Mode = 0;
+  InputIsConsole = GetConsoleMode(InputHandle, &Mode) != 0;
+  if (InputIsConsole) {
+    // The console edits the line, echoes it and hands it over on Enter.
+    SetConsoleMode(InputHandle,
+                   Mode | ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_PROCESSED_INPUT);
+  }
+
+  if (MainThread != nullptr) {
+    CloseHandle(MainThread);
+  }
+  DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &MainThread, 0,
+                  FALSE, DUPLICATE_SAME_ACCESS);
+  if (InterruptEvent == nullptr) {
+    InterruptEvent = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    SetConsoleCtrlHandler(windows::OnControl, TRUE);
+  }
+  ResetEvent(InterruptEvent);
+}
+
+ReadResult Read(unsigned char* Buffer, std::size_t Size) {
+  const auto Wanted = static_cast<DWORD>(Size < 0x10000000 ? Size : 0x10000000);
+  for (;;) {
+    if (!EnterBlocking(1)) {
+      return {ReadResult::Interrupted, 0};
+    }
+    DWORD Got = 0;
+    SetLastError(ERROR_SUCCESS);
+    const BOOL Done = ReadFile(InputHandle, Buffer, Wanted, &Got, nullptr);
+    const DWORD Error = GetLastError();
+    LeaveBlocking();
+
+    if (Done != 0 && Got > 0) {
+      if (InputIsConsole) {
+        const std::string_view Line(reinterpret_cast<const char*>(Buffer), Got);
+        if (windows::EndsInput(Line, AtLineStart)) {
+          return {ReadResult::End, 0};
+        }
+        AtLineStart = Line.back() == '\n';
+      }
+      return {ReadResult::Data, Got};
+    }
+    if (Interrupts.load() > 0) {
+      return {ReadResult::Interrupted, 0};
+    }
+    if (Error == ERROR_OPERATION_ABORTED) {
+      // The console gives up its read on Ctrl+C before the handler has run;
+      // wait for the handler, and read on if nothing came.
+      WaitForSingleObject(InterruptEvent, 1000);
+      continue;
+    }
+    if (Done != 0 || Error == ERROR_BROKEN_PIPE || Error == ERROR_HANDLE_EOF) {
+      // An empty read from the console is its own Ctrl+Z line.
+      return {ReadResult::End, 0};
+    }
+    return {ReadResult::Failed, 0};
+  }
+}
+
+bool Write(Stream To, const char* Data, std::size_t Length, bool GiveUpOnInterrupt) {
+  const HANDLE Handle = HandleOf(To);
+  // The console takes large writes badly on older systems.
+  const std::size_t Most = IsConsole(Handle) ? 8192 : 0x10000000;
+  // A Ctrl+C while blocked lets this write finish, a second one abandons
+  // it; when already giving up, the first new one does.
+  const long Threshold = Interrupts.load() + (GiveUpOnInterrupt ? 1 : 2);
+  while (Length > 0) {
+    if (!EnterBlocking(Threshold)) {
+      return false;
+    }
+    DWORD Written = 0;
+    const BOOL Done = WriteFile(Handle, Data, static_cast<DWORD>(Length < Most ? Length : Most),
+                                &Written, nullptr);
+    LeaveBlocking();
+    if (Done == 0) {
+      return false;
+    }
+    Data += Written;
+    Length -= Written;
+  }
+  return true;
+}
+
+bool InterruptPending() { return Interrupts.load() > 0; }
+
+bool IsTerminal(Stream Which) { return IsConsole(HandleOf(Which)); }
+
+void ShowReport(std::string_view Report) {
+  char Line[128];
+  const std::size_t Length = Report.size() < sizeof Line - 3 ? Report.size() : sizeof Line - 3;
+  Report.copy(Line, Length);
+  Line[Length] = '\0';
+  // A person at the console sees a box; a script reads standard error, and
+  // so does everyone when no box can be shown (no desktop, or the call
+  // fails: 0 on Windows, -1 from wine without a display).
+  if (InputIsConsole &&
+      MessageBoxA(nullptr, Line, nullptr, MB_OK | MB_ICONSTOP | MB_SYSTEMMODAL) > 0) {
+    return;
+  }
+  Line[Length] = '\r';
+  Line[Length + 1] = '\n';
+  Write(Stream::Error, Line, Length + 2, true);
+}
+
+// WriteFile has already said whether each write was taken; closing the
+// handle would tell nothing more.
+bool CloseOutput() { return true; }
+
+void EndNormally(std::size_t UnreadInput) {
+  // Leave a shared input file just past what was used, as on POSIX.
+  if (UnreadInput > 0 && GetFileType(InputHandle) == FILE_TYPE_DISK) {
+    LARGE_INTEGER Back{};
+    Back.QuadPart = -static_cast<LONGLONG>(UnreadInput);
+    SetFilePointerEx(InputHandle, Back, nullptr, FILE_CURRENT);
+  }
+  DWORD Processes[2];
+  if (windows::KeptOnView(IsConsole(OutputHandle), GetConsoleProcessList(Processes, 2),
+                          HasWindowsParent())) {
+    // The console closes with this process; the user closes it.
+    OnView.store(true);
+    for (;;) {
+      Sleep(INFINITE);
+    }
+  }
+}
+
+void Leave(int Status) { ExitProcess(static_cast<UINT>(Status)); }
+
+}  // namespace console::platform
+
+namespace console::windows {
+
+bool EndsInput(std::string_view Line, bool AtLineStart) { return AtLineStart && Line == "\x1a\r\n"; }
+
+bool KeptOnView(bool OutputIsConsole, DWORD ConsoleProcesses, bool WindowsParent) {
+  return OutputIsConsole && ConsoleProcesses == 1 && WindowsParent;
+}
+
+BOOL WINAPI OnControl(DWORD Event) {
+  using namespace console::platform;
+  if (OnView.load()) {
+    ExitProcess(0);  // the dialogue had ended normally
+  }
+  if (Event != CTRL_C_EVENT && Event != CTRL_BREAK_EVENT) {
+    return FALSE;  // closing, logging off, shutting down: the system's way
+  }
+  const long Count = Interrupts.fetch_add(1) + 1;
+  SetEvent(InterruptEvent);
+  // The main thread may be between its check and its call: cancel until it
+  // is out of the call.
+  for (long Threshold = CancelAt.load(); Threshold != 0 && Count >= Threshold;
+       Threshold = CancelAt.load()) {
+    CancelSynchronousIo(MainThread);
+    Sleep(1);
+  }
+  return TRUE;
+}
+
+}  // namespace console::windows
