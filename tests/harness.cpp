@@ -22,6 +22,22 @@
 #include <thread>
 
 namespace harness {
+
+#ifdef WINE_PREFIX
+const std::string InterruptEcho;
+std::string ErasedEcho(const std::string& /*Typed*/) { return ""; }
+#else
+const std::string InterruptEcho = "^C";
+std::string ErasedEcho(const std::string& Typed) {
+  std::string Shown;
+  for (const char C : Typed) {
+    Shown += C;
+    Shown += "\b \b";
+  }
+  return Shown;
+}
+#endif
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -115,10 +131,86 @@ bool SignalPending(pid_t Child, int Signal) {
   return false;
 }
 
-[[noreturn]] void Exec(const std::string& Program) {
+[[noreturn]] void Exec(const std::string& Program, [[maybe_unused]] const std::string& Display) {
+#ifdef WINE_PREFIX
+  // The Windows programs run under wine, in the build's own prefix, with no
+  // display unless the test gives one, so that no error box waits unseen.
+  // wine's desktop keeps the display of the prefix's first program: runs
+  // with a display have a prefix of their own.
+  setenv("WINEDEBUG", "-all", 1);
+  setenv("WINEDLLOVERRIDES", "mscoree,mshtml=", 1);
+  if (Display.empty()) {
+    setenv("WINEPREFIX", WINE_PREFIX, 1);
+    unsetenv("DISPLAY");
+  } else {
+    setenv("WINEPREFIX", WINE_PREFIX "-display", 1);
+    setenv("DISPLAY", Display.c_str(), 1);
+  }
+  execlp("wine", "wine", Program.c_str(), static_cast<char*>(nullptr));
+#else
   execl(Program.c_str(), Program.c_str(), static_cast<char*>(nullptr));
+#endif
   _exit(127);
 }
+
+#ifdef WINE_PREFIX
+// Windows text back to the tests' "\n" line ends: each CR LF becomes LF; a
+// bare LF is marked, so that it matches nothing a test expects.
+std::string FromWindowsText(const std::string& Text) {
+  std::string Lines;
+  for (std::size_t I = 0; I < Text.size(); ++I) {
+    if (Text[I] == '\r' && I + 1 < Text.size() && Text[I + 1] == '\n') {
+      continue;
+    }
+    if (Text[I] == '\n' && (I == 0 || Text[I - 1] != '\r')) {
+      Lines += "<bare LF>";
+    }
+    Lines += Text[I];
+  }
+  return Lines;
+}
+
+// What wine's console draws, as the screen shows it: escape sequences
+// dropped, a move right over the empty end of a line as the blanks there, a
+// character erased (back, then erase to the end of the line) gone, and no CRs.
+std::string ScreenOf(const std::string& Drawn) {
+  std::string Shown;
+  for (std::size_t I = 0; I < Drawn.size(); ++I) {
+    if (Drawn[I] == '\r') {
+      continue;
+    }
+    if (Drawn.compare(I, 4, "\b\x1b[K") == 0) {
+      if (!Shown.empty() && Shown.back() != '\n') {
+        Shown.pop_back();
+      }
+      I += 3;
+      continue;
+    }
+    if (Drawn[I] != '\x1b') {
+      Shown += Drawn[I];
+      continue;
+    }
+    if (I + 1 < Drawn.size() && Drawn[I + 1] == ']') {
+      // A window title: up to BEL or ESC backslash.
+      while (I < Drawn.size() && Drawn[I] != '\a' && Drawn.compare(I, 2, "\x1b\\") != 0) {
+        ++I;
+      }
+      I += I < Drawn.size() && Drawn[I] == '\x1b' ? 1 : 0;
+      continue;
+    }
+    std::size_t End = I + 2;
+    while (End < Drawn.size() && (Drawn[End] < 0x40 || Drawn[End] > 0x7e)) {
+      ++End;
+    }
+    if (End < Drawn.size() && Drawn[End] == 'C') {
+      const std::string Count = Drawn.substr(I + 2, End - I - 2);
+      Shown.append(Count.empty() ? 1 : std::stoul(Count), ' ');
+    }
+    I = End;
+  }
+  return Shown;
+}
+#endif
 
 // Produces the pieces' bytes in order without building them whole.
 class Feeder {
@@ -239,7 +331,7 @@ Result RunPiped(const std::string& Program, const Options& How) {
         dup2(1, 2);
         break;
     }
-    Exec(Program);
+    Exec(Program, How.Display);
   }
 
   close(InPipe[0]);
@@ -357,6 +449,10 @@ Result RunPiped(const std::string& Program, const Options& How) {
   Got.Status = StatusOf(WaitStatus);
   Got.PeakKib = Usage.ru_maxrss;
   Got.Out.erase(0, std::min(Filled, Got.Out.size()));
+#ifdef WINE_PREFIX
+  Got.Out = FromWindowsText(Got.Out);
+  Got.Err = FromWindowsText(Got.Err);
+#endif
   if (TimedOut) {
     throw std::runtime_error(Program + " still ran after " + std::to_string(How.Limit.count()) +
                              " s; it had written: " + Got.Out.substr(0, 200));
@@ -364,7 +460,7 @@ Result RunPiped(const std::string& Program, const Options& How) {
   return Got;
 }
 
-Terminal::Terminal(const std::string& Program, OnTerminal Which)
+Terminal::Terminal(const std::string& Program, OnTerminal Which, const std::string& Display)
     : OutputPiped(Which == OnTerminal::InputOnly) {
   int Other[2] = {-1, -1};
   if (Which != OnTerminal::Both && pipe2(Other, O_CLOEXEC) != 0) {
@@ -396,7 +492,7 @@ Terminal::Terminal(const std::string& Program, OnTerminal Which)
     } else if (Which == OnTerminal::InputOnly) {
       dup2(Other[1], 1);
     }
-    Exec(Program);
+    Exec(Program, Display);
   }
   if (Which != OnTerminal::Both) {
     Pipe = OutputPiped ? Other[0] : Other[1];
@@ -440,11 +536,18 @@ bool Terminal::ReadSome(std::chrono::milliseconds Limit) {
     const ssize_t Count = read(Master, Buffer, sizeof Buffer);
     // EIO once the program has gone and all it showed has been read.
     ScreenClosed = Count == 0 || (Count < 0 && errno != EINTR && errno != EAGAIN);
+#ifdef WINE_PREFIX
+    if (Count > 0) {
+      Drawn.append(Buffer, static_cast<std::size_t>(Count));
+      Shown = ScreenOf(Drawn);
+    }
+#else
     for (ssize_t I = 0; I < Count; ++I) {
       if (Buffer[I] != '\r') {
         Shown.push_back(Buffer[I]);
       }
     }
+#endif
     Any = Any || Count > 0;
   }
   return Any;
@@ -485,7 +588,23 @@ bool Terminal::WaitUntilRead(std::size_t Total, std::chrono::milliseconds Limit)
 }
 
 void Terminal::Type(const std::string& Keys) {
-  if (write(Master, Keys.data(), Keys.size()) != static_cast<ssize_t>(Keys.size())) {
+#ifdef WINE_PREFIX
+  // wine's console takes the terminal raw, some time after the start; keys
+  // typed before that would be echoed and edited by the terminal instead.
+  const auto Deadline = Clock::now() + std::chrono::seconds(10);
+  termios Modes{};
+  while (tcgetattr(Master, &Modes) == 0 && (Modes.c_lflag & ICANON) != 0 &&
+         Clock::now() < Deadline) {
+    ReadSome(std::chrono::milliseconds(5));
+  }
+  // Enter is then CR.
+  std::string Typed = Keys;
+  std::replace(Typed.begin(), Typed.end(), '\n', '\r');
+  const std::string& Sent = Typed;
+#else
+  const std::string& Sent = Keys;
+#endif
+  if (write(Master, Sent.data(), Sent.size()) != static_cast<ssize_t>(Sent.size())) {
     Fail("write to terminal");
   }
 }

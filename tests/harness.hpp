@@ -45,6 +45,7 @@ struct Options {
   // is not read until the program, blocked writing to it, has taken SIGINT.
   bool InterruptBlockedWrite = false;
   std::chrono::seconds Limit{60};  // longer throws: a hang fails its test
+  std::string Display;             // the X display a Windows program may use; none when empty
 };
 
 struct Result {
@@ -62,13 +63,26 @@ Result RunPiped(const std::string& Program, const std::string& Input);
 // other is a pipe. Standard error is always the terminal.
 enum class OnTerminal { Both, InputOnly, OutputOnly };
 
+// What a terminal shows for Ctrl+C, before the program's own line end; wine's
+// console shows nothing.
+extern const std::string InterruptEcho;
+// What it shows for Typed typed and then erased with Backspace, one by one: a
+// Linux terminal leaves the echo and its erasing in the transcript, wine's
+// console leaves nothing.
+std::string ErasedEcho(const std::string& Typed);
+
 // A program on a pseudo-terminal. Everything it shows is kept, with the
-// terminal's "\r\n" turned back into "\n". With InputOnly, what it writes
+// terminal's "\r\n" turned back into "\n". A Windows program under wine
+// gets the terminal as its console; what that draws is kept as the screen
+// shows it. With InputOnly, what it writes
 // to its output pipe is kept apart; with OutputOnly, its input is a pipe that
 // stays open and empty.
 class Terminal {
  public:
-  explicit Terminal(const std::string& Program, OnTerminal Which = OnTerminal::Both);
+  // Display: the X display a Windows program may show its boxes on; none
+  // when empty.
+  explicit Terminal(const std::string& Program, OnTerminal Which = OnTerminal::Both,
+                    const std::string& Display = "");
   ~Terminal();
   Terminal(const Terminal&) = delete;
   Terminal& operator=(const Terminal&) = delete;
@@ -96,6 +110,7 @@ class Terminal {
   bool ScreenClosed = false;  // the program's side of the terminal is gone
   pid_t Child = -1;
   std::string Shown;
+  std::string Drawn;  // under wine: the bytes as drawn, escape sequences and all
   std::string Piped;
   bool Ended = false;
 };

@@ -1,0 +1,191 @@
+// The Windows console's decisions and its control handler, given what wine
+// cannot make: a console that Explorer opened, a Ctrl+Z line, Ctrl+Break.
+#include "windows.hpp"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <io.h>
+
+#include <chrono>
+#include <cstdint>
+#include <future>
+#include <ostream>
+#include <string>
+#include <thread>
+
+#include "console.hpp"
+
+namespace {
+
+struct LineCase {
+  std::string Line;
+  bool AtLineStart;
+  bool Ends;
+
+  friend void PrintTo(const LineCase& Case, std::ostream* To) {
+    *To << ::testing::PrintToString(Case.Line) << (Case.AtLineStart ? " at a line start" : "");
+  }
+};
+
+class EndsInputTest : public ::testing::TestWithParam<LineCase> {};
+
+TEST_P(EndsInputTest, OnlyCtrlZAloneOnALineEndsInput) {
+  EXPECT_EQ(console::windows::EndsInput(GetParam().Line, GetParam().AtLineStart), GetParam().Ends);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, EndsInputTest,
+    ::testing::Values(LineCase{"\x1a\r\n", true, true},
+                      // the rest of a line longer than one read
+                      LineCase{"\x1a\r\n", false, false}, LineCase{"12\x1a\r\n", true, false},
+                      LineCase{"\x1a"
+                               "12\r\n",
+                               true, false},
+                      LineCase{" \x1a\r\n", true, false}, LineCase{"\x1a\x1a\r\n", true, false},
+                      LineCase{"\r\n", true, false}, LineCase{"12\r\n", true, false}));
+
+struct ViewCase {
+  const char* Situation;
+  bool OutputIsConsole;
+  DWORD ConsoleProcesses;
+  bool WindowsParent;
+  bool Kept;
+
+  friend void PrintTo(const ViewCase& Case, std::ostream* To) { *To << Case.Situation; }
+};
+
+class KeptOnViewTest : public ::testing::TestWithParam<ViewCase> {};
+
+TEST_P(KeptOnViewTest, OnlyAConsoleOpenedForThisProgramStays) {
+  const ViewCase& Case = GetParam();
+  EXPECT_EQ(
+      console::windows::KeptOnView(Case.OutputIsConsole, Case.ConsoleProcesses, Case.WindowsParent),
+      Case.Kept);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Situations, KeptOnViewTest,
+    ::testing::Values(ViewCase{"started from Explorer", true, 1, true, true},
+                      ViewCase{"started from a shell in its console", true, 2, true, false},
+                      ViewCase{"output redirected", false, 1, true, false},
+                      ViewCase{"wine in a Unix terminal", true, 1, false, false},
+                      ViewCase{"no console to ask", true, 0, true, false}));
+
+// A dialogue on its own thread over pipes, as a program's main thread runs
+// it; the test plays the system and calls the control handler.
+class DialogueThread : public ::testing::Test {
+ protected:
+  struct Ended {
+    int Status;
+  };
+
+  void SetUp() override {
+    ASSERT_NE(CreatePipe(&InputRead, &InputWrite, nullptr, 0), 0);
+    ASSERT_NE(CreatePipe(&OutputRead, &OutputWrite, nullptr, 4096), 0);
+  }
+
+  void TearDown() override {
+    if (Dialogue.joinable()) {
+      Dialogue.join();
+    }
+    CloseHandle(InputWrite);
+    CloseHandle(OutputRead);
+  }
+
+  // Runs Body on the dialogue's thread; the future holds the status it ended
+  // with, or -1 when it returned.
+  template <typename Body>
+  std::future<int> Start(Body Steps) {
+    std::packaged_task<int()> Task([this, Steps] {
+      const int In = _open_osfhandle(reinterpret_cast<std::intptr_t>(InputRead), _O_RDONLY);
+      const int Out = _open_osfhandle(reinterpret_cast<std::intptr_t>(OutputWrite), _O_WRONLY);
+      console::SetEndHandler([](int Status) { throw Ended{Status}; });
+      int Status = -1;
+      try {
+        console::Open(In, Out, Out);
+        Steps();
+      } catch (const Ended& End) {
+        Status = End.Status;
+      }
+      _close(In);
+      _close(Out);  // the test's reads see the end of output
+      return Status;
+    });
+    std::future<int> Status = Task.get_future();
+    Dialogue = std::thread(std::move(Task));
+    return Status;
+  }
+
+  // Reads output until it holds Count bytes or ends.
+  std::string ReadOutput(std::size_t Count) {
+    std::string Text;
+    char Buffer[4096];
+    DWORD Got = 0;
+    while (Text.size() < Count && ReadFile(OutputRead, Buffer, sizeof Buffer, &Got, nullptr) != 0) {
+      Text.append(Buffer, Got);
+    }
+    return Text;
+  }
+
+  HANDLE InputRead = nullptr;
+  HANDLE InputWrite = nullptr;
+  HANDLE OutputRead = nullptr;
+  HANDLE OutputWrite = nullptr;
+  std::thread Dialogue;
+};
+
+constexpr auto Generous = std::chrono::seconds(10);
+
+class ControlTest : public DialogueThread, public ::testing::WithParamInterface<DWORD> {};
+
+TEST_P(ControlTest, EndsABlockedReadWith255AfterThePrompt) {
+  auto Status = Start([] {
+    console::WriteText("Number?");
+    console::ReadInteger();
+    console::CheckIo();
+  });
+  EXPECT_EQ(ReadOutput(7), "Number?");  // flushed before the read blocks
+  EXPECT_EQ(console::windows::OnControl(GetParam()), TRUE);
+  ASSERT_EQ(Status.wait_for(Generous), std::future_status::ready) << "the read went on";
+  EXPECT_EQ(Status.get(), 255);
+  EXPECT_EQ(ReadOutput(SIZE_MAX), "");  // nothing more, nothing twice
+}
+
+TEST_P(ControlTest, LetsABlockedWriteFinishFirst) {
+  const std::string Text(60000, 'w');  // one write, far more than the pipe takes
+  auto Status = Start([&Text] {
+    console::WriteText(Text);
+    console::ReadInteger();
+  });
+  // The pipe takes 4 KiB: the write is held until the test reads.
+  std::string Shown = ReadOutput(1);
+  EXPECT_EQ(console::windows::OnControl(GetParam()), TRUE);
+  Shown += ReadOutput(SIZE_MAX);
+  ASSERT_EQ(Status.wait_for(Generous), std::future_status::ready);
+  EXPECT_EQ(Status.get(), 255);
+  EXPECT_EQ(Shown.size(), Text.size());
+  EXPECT_TRUE(Shown == Text);  // whole, once, in order
+}
+
+TEST_F(DialogueThread, OtherEventsAreLeftToTheSystem) {
+  auto Status = Start([] {
+    console::WriteText("Number?");
+    console::ReadInteger();
+    console::CheckIo();
+  });
+  EXPECT_EQ(ReadOutput(7), "Number?");
+  EXPECT_EQ(console::windows::OnControl(CTRL_CLOSE_EVENT), FALSE);
+  EXPECT_EQ(console::windows::OnControl(CTRL_LOGOFF_EVENT), FALSE);
+  const char Answer[] = "5\r\n";
+  DWORD Written = 0;
+  WriteFile(InputWrite, Answer, 3, &Written, nullptr);
+  ASSERT_EQ(Status.wait_for(Generous), std::future_status::ready);
+  EXPECT_EQ(Status.get(), -1);  // the dialogue went on to its end
+}
+
+INSTANTIATE_TEST_SUITE_P(Events, ControlTest, ::testing::Values(CTRL_C_EVENT, CTRL_BREAK_EVENT),
+                         [](const auto& Info) {
+                           return Info.param == CTRL_C_EVENT ? "CtrlC" : "CtrlBreak";
+                         });
+
+}  // namespace
