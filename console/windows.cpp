@@ -243,7 +243,9 @@ void Leave(int Status) { ExitProcess(static_cast<UINT>(Status)); }
 
 namespace console::windows {
 
-bool EndsInput(std::string_view Line, bool AtLineStart) { return AtLineStart && Line == "\x1a\r\n"; }
+bool EndsInput(std::string_view Line, bool AtLineStart) {
+  return AtLineStart && Line == "\x1a\r\n";
+}
 
 bool KeptOnView(bool OutputIsConsole, DWORD ConsoleProcesses, bool WindowsParent) {
   return OutputIsConsole && ConsoleProcesses == 1 && WindowsParent;

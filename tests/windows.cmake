@@ -15,14 +15,18 @@ set(BUILD_GMOCK OFF)
 add_subdirectory(/usr/src/googletest ${PROJECT_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 set_directory_properties(PROPERTIES COMPILE_OPTIONS "${Options}")
 
-# The prefix is made once, before any test, so that parallel first runs do not
-# race to make it.
-add_custom_command(
-  OUTPUT ${WinePrefix}/system.reg
-  COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} wineboot.exe --init
-  COMMAND ${CMAKE_COMMAND} -E env WINEPREFIX=${WinePrefix} wineserver --wait
-  VERBATIM)
-add_custom_target(wine-prefix ALL DEPENDS ${WinePrefix}/system.reg)
+# The prefixes are made once, before any test, so that parallel first runs do
+# not race to make them: one for the tests, one for those with a display.
+foreach(Prefix ${WinePrefix} ${WinePrefix}-display)
+  add_custom_command(
+    OUTPUT ${Prefix}/system.reg
+    COMMAND ${CMAKE_COMMAND} -E env WINEPREFIX=${Prefix} WINEDEBUG=-all
+            WINEDLLOVERRIDES=mscoree,mshtml= wine wineboot.exe --init
+    COMMAND ${CMAKE_COMMAND} -E env WINEPREFIX=${Prefix} wineserver --wait
+    VERBATIM)
+endforeach()
+add_custom_target(wine-prefix ALL DEPENDS ${WinePrefix}/system.reg
+                                          ${WinePrefix}-display/system.reg)
 
 function(add_windows_test Name)
   add_executable(${Name} ${Name}.cpp)
@@ -51,3 +55,6 @@ ExternalProject_Add(
 # Its tests are listed with this folder's own, so one CTest run holds all.
 set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES
                                        ${PROJECT_BINARY_DIR}/wine-end-to-end/CTestTestfile.cmake)
+
+add_test(NAME zip-package COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/zip_test.sh ${PROJECT_BINARY_DIR}
+                                  ${CMAKE_OBJDUMP})

@@ -1,0 +1,124 @@
+// The Windows programs' error box, on a virtual display: shown while the
+// program waits, answered with Return, and only when a person is at the
+// console. (Without a display the report is on the console: the terminal
+// tests show that, as the harness gives wine no display.)
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <regex>
+#include <string>
+
+#include "harness.hpp"
+#include "programs.hpp"
+
+namespace {
+
+// An X server of the test's own, on a display number it picks itself.
+class VirtualDisplay {
+ public:
+  VirtualDisplay() {
+    int Ready[2];
+    if (pipe(Ready) != 0) {
+      return;
+    }
+    Server = fork();
+    if (Server == 0) {
+      close(Ready[0]);
+      const std::string Fd = std::to_string(Ready[1]);
+      execlp("Xvfb", "Xvfb", "-displayfd", Fd.c_str(), "-nolisten", "tcp", "-screen", "0",
+             "800x600x24", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(Ready[1]);
+    // Xvfb writes its display number once it takes connections.
+    char Number[16] = {};
+    const ssize_t Count = read(Ready[0], Number, sizeof Number - 1);
+    close(Ready[0]);
+    if (Count > 0) {
+      Name = ":" + std::string(Number, static_cast<std::size_t>(Count) - 1);
+    }
+    StopWine();  // one left from an earlier display would hold on to that
+  }
+  ~VirtualDisplay() {
+    StopWine();
+    if (Server > 0) {
+      kill(Server, SIGTERM);
+      waitpid(Server, nullptr, 0);
+    }
+  }
+  VirtualDisplay(const VirtualDisplay&) = delete;
+  VirtualDisplay& operator=(const VirtualDisplay&) = delete;
+
+  // Runs an xdotool command on this display; its output.
+  std::string Tool(const std::string& Arguments, int LimitSeconds = 10) const {
+    std::string Output;
+    const std::string Command = "DISPLAY=" + Name + " timeout " + std::to_string(LimitSeconds) +
+                                " xdotool " + Arguments + " 2>/dev/null";
+    FILE* Pipe = popen(Command.c_str(), "r");
+    if (Pipe == nullptr) {
+      return Output;
+    }
+    char Buffer[256];
+    while (fgets(Buffer, sizeof Buffer, Pipe) != nullptr) {
+      Output += Buffer;
+    }
+    pclose(Pipe);
+    return Output;
+  }
+
+  // The window with exactly this title, once it is there; empty after a
+  // generous time limit.
+  [[nodiscard]] std::string WaitForWindow(const std::string& Title) const {
+    const std::string Found = Tool("search --sync --name '^" + Title + "$'", 30);
+    return Found.substr(0, Found.find('\n'));
+  }
+
+  // Ends wine, if it runs, in the prefix that the harness uses with a
+  // display, and waits until it has gone.
+  static void StopWine() {
+    const std::string Prefix = "WINEPREFIX='" WINE_PREFIX "-display' ";
+    const std::string Command =
+        Prefix + "wineserver --kill 2>/dev/null; " + Prefix + "wineserver --wait";
+    ASSERT_EQ(std::system(Command.c_str()), 0);
+  }
+
+  std::string Name;  // as DISPLAY takes it
+  pid_t Server = -1;
+};
+
+const std::string Prompt = "Input the degree celsius: ";
+
+TEST(ErrorBox, ShowsTheReportAndWaitsUntilClosed) {
+  const VirtualDisplay Display;
+  ASSERT_FALSE(Display.Name.empty()) << "Xvfb did not start";
+  harness::Terminal Term(programs::Sportpick, Display.Name);
+  ASSERT_TRUE(Term.WaitFor(Prompt));
+  Term.Type("warm\n");
+
+  // No caption of the program's own: the system's title.
+  const std::string Box = Display.WaitForWindow("Error");
+  ASSERT_FALSE(Box.empty()) << Term.Screen();
+  EXPECT_EQ(Term.Finish(std::chrono::milliseconds(0)), -1) << "ended before the box was closed";
+  Display.Tool("key --window " + Box + " Return");
+  EXPECT_EQ(Term.Finish(std::chrono::seconds(30)), 106);
+  EXPECT_EQ(Term.Screen(), Prompt + "warm\n");  // the report is in the box alone
+}
+
+TEST(ErrorBox, RedirectedInputGetsNoBox) {
+  const VirtualDisplay Display;
+  ASSERT_FALSE(Display.Name.empty()) << "Xvfb did not start";
+  harness::Options How;
+  How.Feed = {{"warm\n"}};
+  How.Display = Display.Name;
+  const auto Got = harness::RunPiped(programs::Sportpick, How);
+  EXPECT_EQ(Got.Status, 106);
+  EXPECT_TRUE(std::regex_match(Got.Err, programs::Report)) << Got.Err;
+  EXPECT_EQ(Display.Tool("search --name '^Error$'"), "");
+}
+
+}  // namespace

@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Packages the Windows build as its ZIP, as a release would, and checks what
+# it holds: the four programs, the README and the licence, and programs that
+# need no DLL beyond the system's, which run where they are unpacked.
+set -euo pipefail
+build=$(cd "$1" && pwd)
+objdump=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+cpack --config "$build/CPackConfig.cmake" -B "$work/package" >/dev/null
+zips=("$work"/package/*.zip)
+((${#zips[@]} == 1)) || fail "expected one .zip, got ${zips[*]}"
+zip=${zips[0]}
+[[ $(basename "$zip") =~ ^console-dialogues-[0-9.]+-windows-x64\.zip$ ]] || fail "name: $zip"
+
+folder=$(basename "$zip" .zip)
+expected="$folder/LICENSE $folder/README.md $folder/eithermax.exe $folder/sportpick.exe "
+expected+="$folder/strictmax.exe $folder/vacation.exe "
+actual=$(unzip -Z1 "$zip" | grep -v '/$' | sort | tr '\n' ' ')
+[[ $actual == "$expected" ]] || fail "zip holds: $actual; expected: $expected"
+
+unzip -q "$zip" -d "$work/root"
+for program in "$work/root/$folder"/*.exe; do
+  dlls=$("$objdump" -p "$program" | sed -n 's/^\tDLL Name: //p' | tr 'A-Z' 'a-z' | sort | tr '\n' ' ')
+  for dll in $dlls; do
+    case $dll in
+      kernel32.dll | msvcrt.dll | user32.dll) ;;
+      *) fail "$(basename "$program") needs $dll" ;;
+    esac
+  done
+done
+
+got=$(printf '3 7\n' | WINEPREFIX="$build/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= \
+  wine "$work/root/$folder/strictmax.exe" | od -An -c | tr -s ' ')
+[[ $got == " I n p u t t w o n u m b e r s : 7 \r \n" ]] || fail "strictmax from the zip wrote: $got"
+echo "zip test passed"
