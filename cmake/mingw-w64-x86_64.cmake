@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Cross-compiles for 64-bit Windows with Debian's mingw-w64 (the compilers
 # with POSIX threads, which the C++ standard library's threads need), and runs
 # what is built under wine, in a wine prefix of the build tree's own.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The console on Windows: ReadFile and WriteFile on the standard handles,
 // the console's own line input when input is the console, and Ctrl+C and
 // Ctrl+Break through a control handler. The system runs that handler on a
@@ -34,6 +35,8 @@ std::atomic<long> Interrupts{0};
 std::atomic<long> CancelAt{0};
 // After a normal end kept on view: the next event ends the process.
 std::atomic<bool> OnView{false};
+// The thread of the latest Ctrl+C, for the process to end after it.
+std::atomic<HANDLE> HandlerThread{nullptr};
 
 bool IsConsole(HANDLE Handle) {
   DWORD Mode = 0;
@@ -237,7 +240,14 @@ void EndNormally(std::size_t UnreadInput) {
   }
 }
 
-void Leave(int Status) { ExitProcess(static_cast<UINT>(Status)); }
+void Leave(int Status) {
+  // A process that ends while the handler's thread is still on its way out
+  // may be killed instead (under wine): let that thread end first.
+  if (const HANDLE Handler = HandlerThread.load(); Handler != nullptr) {
+    WaitForSingleObject(Handler, 1000);
+  }
+  ExitProcess(static_cast<UINT>(Status));
+}
 
 }  // namespace console::platform
 
@@ -258,6 +268,12 @@ BOOL WINAPI OnControl(DWORD Event) {
   }
   if (Event != CTRL_C_EVENT && Event != CTRL_BREAK_EVENT) {
     return FALSE;  // closing, logging off, shutting down: the system's way
+  }
+  HANDLE Self = nullptr;
+  DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &Self, 0, FALSE,
+                  DUPLICATE_SAME_ACCESS);
+  if (const HANDLE Earlier = HandlerThread.exchange(Self); Earlier != nullptr) {
+    CloseHandle(Earlier);
   }
   const long Count = Interrupts.fetch_add(1) + 1;
   SetEvent(InterruptEvent);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The decisions of the Windows console that depend on what only a real
 // console, a desktop or a person can produce, given here as plain functions
 // so that tests can give them their inputs directly.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # One ZIP for Windows users: the four programs, the README and the licence,
 # side by side in one folder. `cpack` in the build folder.
 set(CPACK_GENERATOR ZIP)
@@ -7,9 +8,6 @@ set(CPACK_SYSTEM_NAME windows-x64)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
 
-install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION .)
-if(EXISTS ${PROJECT_SOURCE_DIR}/LICENSE)
-  install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
-endif()
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
 
 include(CPack)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Windows programs' error box, on a virtual display: shown while the
 // program waits, answered with Return, and only when a person is at the
 // console. (Without a display the report is on the console: the terminal
@@ -30,15 +31,18 @@ class VirtualDisplay {
     if (Server == 0) {
       close(Ready[0]);
       const std::string Fd = std::to_string(Ready[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", Fd.c_str(), "-nolisten", "tcp", "-screen", "0",
-             "800x600x24", static_cast<char*>(nullptr));
+      // No reset when the last client leaves: the display stays as it is
+      // between wine's connections and xdotool's.
+      execlp("Xvfb", "Xvfb", "-displayfd", Fd.c_str(), "-noreset", "-nolisten", "tcp", "-screen",
+             "0", "800x600x24", static_cast<char*>(nullptr));
       _exit(127);
     }
     close(Ready[1]);
-    // Xvfb writes its display number once it takes connections.
+    // Xvfb writes its display number once it takes connections. The pipe
+    // stays open: a failed write of the number would end the server.
+    Notice = Ready[0];
     char Number[16] = {};
-    const ssize_t Count = read(Ready[0], Number, sizeof Number - 1);
-    close(Ready[0]);
+    const ssize_t Count = read(Notice, Number, sizeof Number - 1);
     if (Count > 0) {
       Name = ":" + std::string(Number, static_cast<std::size_t>(Count) - 1);
     }
@@ -50,6 +54,7 @@ class VirtualDisplay {
       kill(Server, SIGTERM);
       waitpid(Server, nullptr, 0);
     }
+    close(Notice);
   }
   VirtualDisplay(const VirtualDisplay&) = delete;
   VirtualDisplay& operator=(const VirtualDisplay&) = delete;
@@ -89,6 +94,7 @@ class VirtualDisplay {
 
   std::string Name;  // as DISPLAY takes it
   pid_t Server = -1;
+  int Notice = -1;
 };
 
 const std::string Prompt = "Input the degree celsius: ";
@@ -96,7 +102,7 @@ const std::string Prompt = "Input the degree celsius: ";
 TEST(ErrorBox, ShowsTheReportAndWaitsUntilClosed) {
   const VirtualDisplay Display;
   ASSERT_FALSE(Display.Name.empty()) << "Xvfb did not start";
-  harness::Terminal Term(programs::Sportpick, Display.Name);
+  harness::Terminal Term(programs::Path("sportpick"), Display.Name);
   ASSERT_TRUE(Term.WaitFor(Prompt));
   Term.Type("warm\n");
 
@@ -115,7 +121,7 @@ TEST(ErrorBox, RedirectedInputGetsNoBox) {
   harness::Options How;
   How.Feed = {{"warm\n"}};
   How.Display = Display.Name;
-  const auto Got = harness::RunPiped(programs::Sportpick, How);
+  const auto Got = harness::RunPiped(programs::Path("sportpick"), How);
   EXPECT_EQ(Got.Status, 106);
   EXPECT_TRUE(std::regex_match(Got.Err, programs::Report)) << Got.Err;
   EXPECT_EQ(Display.Tool("search --name '^Error$'"), "");

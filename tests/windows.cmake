@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The tests of the Windows build. The console's unit tests and the Windows
 # side's own are built with the cross compiler and run under wine; the
 # end-to-end tests are Linux programs (a build of their own, configured here)
@@ -28,33 +29,51 @@ endforeach()
 add_custom_target(wine-prefix ALL DEPENDS ${WinePrefix}/system.reg
                                           ${WinePrefix}-display/system.reg)
 
+# One wine server for the whole run: when a prefix's last program ends its
+# server ends too, and a program starting just then loses its connection.
+# The first program starts wine's own services, which live as long as the
+# server and keep what it had open: a test's output would stay open, and
+# CTest would wait for it. So they start here, with nothing of CTest's.
+add_test(NAME wine-server-start
+         COMMAND sh -c [[wineserver --kill; wineserver --wait; exec </dev/null >/dev/null 2>&1
+                         wineserver --persistent && wine cmd.exe /c exit]])
+add_test(NAME wine-server-stop COMMAND sh -c [[wineserver --kill; wineserver --wait]])
+set_tests_properties(wine-server-start PROPERTIES FIXTURES_SETUP wine)
+set_tests_properties(wine-server-stop PROPERTIES FIXTURES_CLEANUP wine)
+set_tests_properties(wine-server-start wine-server-stop
+                     PROPERTIES ENVIRONMENT "WINEPREFIX=${WinePrefix};WINEDEBUG=-all")
+
 function(add_windows_test Name)
   add_executable(${Name} ${Name}.cpp)
   target_link_libraries(${Name} PRIVATE console gtest_main -static)
   target_compile_options(${Name} PRIVATE -Wno-restrict)
   add_dependencies(${Name} wine-prefix)
-  gtest_discover_tests(${Name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
+  gtest_discover_tests(${Name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                       PROPERTIES FIXTURES_REQUIRED wine)
 endfunction()
 
 add_windows_test(windows_test)
+
+# Every program and where its .exe is, for programs.hpp.
+set(ProgramRows)
+foreach(Program IN LISTS CONSOLE_PROGRAMS)
+  string(APPEND ProgramRows "{\"${Program}\", \"$<TARGET_FILE:${Program}>\"},\n")
+endforeach()
+file(GENERATE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/programs.inc CONTENT "${ProgramRows}")
 
 ExternalProject_Add(
   wine-end-to-end
   SOURCE_DIR ${CMAKE_CURRENT_SOURCE_DIR}/wine
   BINARY_DIR ${PROJECT_BINARY_DIR}/wine-end-to-end
-  CMAKE_ARGS -DCMAKE_BUILD_TYPE=Release
-             -DWINE_PREFIX=${WinePrefix}
-             -DVACATION_PROGRAM=$<TARGET_FILE:vacation>
-             -DSPORTPICK_PROGRAM=$<TARGET_FILE:sportpick>
-             -DSTRICTMAX_PROGRAM=$<TARGET_FILE:strictmax>
-             -DEITHERMAX_PROGRAM=$<TARGET_FILE:eithermax>
-             -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
+  CMAKE_ARGS -DCMAKE_BUILD_TYPE=Release -DWINE_PREFIX=${WinePrefix}
+             -DPROGRAMS_INCLUDE_DIR=${CMAKE_CURRENT_BINARY_DIR} -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
   BUILD_ALWAYS ON
   INSTALL_COMMAND ""
-  DEPENDS vacation sportpick strictmax eithermax wine-prefix)
+  DEPENDS ${CONSOLE_PROGRAMS} wine-prefix)
 # Its tests are listed with this folder's own, so one CTest run holds all.
 set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES
                                        ${PROJECT_BINARY_DIR}/wine-end-to-end/CTestTestfile.cmake)
 
 add_test(NAME zip-package COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/zip_test.sh ${PROJECT_BINARY_DIR}
                                   ${CMAKE_OBJDUMP})
+set_tests_properties(zip-package PROPERTIES FIXTURES_REQUIRED wine)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Windows console's decisions and its control handler, given what wine
 // cannot make: a console that Explorer opened, a Ctrl+Z line, Ctrl+Break.
 #include "windows.hpp"

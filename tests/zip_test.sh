@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Packages the Windows build as its ZIP, as a release would, and checks what
 # it holds: the four programs, the README and the licence, and programs that
 # need no DLL beyond the system's, which run where they are unpacked.
 set -euo pipefail
+export LC_ALL=C
 build=$(cd "$1" && pwd)
 objdump=$2
 work=$(mktemp -d)
@@ -20,8 +22,10 @@ zip=${zips[0]}
 [[ $(basename "$zip") =~ ^console-dialogues-[0-9.]+-windows-x64\.zip$ ]] || fail "name: $zip"
 
 folder=$(basename "$zip" .zip)
-expected="$folder/LICENSE $folder/README.md $folder/eithermax.exe $folder/sportpick.exe "
-expected+="$folder/strictmax.exe $folder/vacation.exe "
+mapfile -t programs < <(cut -d' ' -f1 "$build/programs.txt" | sort)
+((${#programs[@]} > 0)) || fail "the build lists no programs"
+expected="$folder/LICENSE $folder/README.md "
+for p in "${programs[@]}"; do expected+="$folder/$p.exe "; done
 actual=$(unzip -Z1 "$zip" | grep -v '/$' | sort | tr '\n' ' ')
 [[ $actual == "$expected" ]] || fail "zip holds: $actual; expected: $expected"
 
@@ -36,7 +40,9 @@ for program in "$work/root/$folder"/*.exe; do
   done
 done
 
+# Bytes as hexadecimal: the line end must be CR LF.
+hex() { od -An -tx1 | tr -d ' \n'; }
 got=$(printf '3 7\n' | WINEPREFIX="$build/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= \
-  wine "$work/root/$folder/strictmax.exe" | od -An -c | tr -s ' ')
-[[ $got == " I n p u t t w o n u m b e r s : 7 \r \n" ]] || fail "strictmax from the zip wrote: $got"
+  wine "$work/root/$folder/strictmax.exe" | hex)
+[[ $got == "$(printf 'Input two numbers: 7\r\n' | hex)" ]] || fail "strictmax from the zip wrote: $got"
 echo "zip test passed"
