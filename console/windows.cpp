@@ -243,7 +243,7 @@ void EndNormally(std::size_t UnreadInput) {
 void Leave(int Status) {
   // A process that ends while the handler's thread is still on its way out
   // may be killed instead (under wine): let that thread end first.
-  if (const HANDLE Handler = HandlerThread.load(); Handler != nullptr) {
+  if (HANDLE Handler = HandlerThread.load(); Handler != nullptr) {
     WaitForSingleObject(Handler, 1000);
   }
   ExitProcess(static_cast<UINT>(Status));
@@ -272,7 +272,7 @@ BOOL WINAPI OnControl(DWORD Event) {
   HANDLE Self = nullptr;
   DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &Self, 0, FALSE,
                   DUPLICATE_SAME_ACCESS);
-  if (const HANDLE Earlier = HandlerThread.exchange(Self); Earlier != nullptr) {
+  if (HANDLE Earlier = HandlerThread.exchange(Self); Earlier != nullptr) {
     CloseHandle(Earlier);
   }
   const long Count = Interrupts.fetch_add(1) + 1;

@@ -22,10 +22,11 @@ clang-format --dry-run -Werror "${sources[@]}"
 
 # The programs (as the build lists them), the console and the test harness.
 # The GoogleTest files are left out: their macros cost clang-tidy half a
-# minute a file.
+# minute a file. The console's Windows side is left out too: it builds only
+# with the cross compiler's headers, whose build has its warnings as errors.
 mapfile -t programs < <(cut -d' ' -f1 "$build/programs.txt")
 mapfile -t units < <(git ls-files --cached --others --exclude-standard 'console/*.cpp' \
-  "${programs[@]/%//*.cpp}" tests/harness.cpp)
+  "${programs[@]/%//*.cpp}" tests/harness.cpp | grep -v '^console/windows\.cpp$')
 # The compile commands are GCC's; clang-tidy need not know its warning and
 # link-time optimisation flags.
 clang-tidy -p "$build" --quiet --warnings-as-errors='*' \
