@@ -102,7 +102,7 @@ const std::string Prompt = "Input the degree celsius: ";
 TEST(ErrorBox, ShowsTheReportAndWaitsUntilClosed) {
   const VirtualDisplay Display;
   ASSERT_FALSE(Display.Name.empty()) << "Xvfb did not start";
-  harness::Terminal Term(programs::Path("sportpick"), Display.Name);
+  harness::Terminal Term(programs::Path("sportpick"), harness::OnTerminal::Both, Display.Name);
   ASSERT_TRUE(Term.WaitFor(Prompt));
   Term.Type("warm\n");
 

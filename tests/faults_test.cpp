@@ -213,7 +213,7 @@ TEST_P(FaultTest, CtrlCAtEachPromptAndInAnAnswerIs255) {
       }
       Term.PressInterrupt();
       EXPECT_EQ(Term.Finish(), 255);
-      EXPECT_EQ(Term.Screen(), Screen + "^C\n");
+      EXPECT_EQ(Term.Screen(), Screen + harness::InterruptEcho + "\n");
     }
   }
 }
@@ -225,7 +225,7 @@ TEST_P(FaultTest, CtrlCEndsTheLineOnlyWhenOutputIsATerminal) {
     ASSERT_TRUE(Term.WaitFor(D.Steps[0].Prompt)) << Term.Screen();
     Term.PressInterrupt();
     EXPECT_EQ(Term.Finish(), 255);
-    EXPECT_EQ(Term.Screen(), D.Steps[0].Prompt + "^C\n");
+    EXPECT_EQ(Term.Screen(), D.Steps[0].Prompt + harness::InterruptEcho + "\n");
   }
   {
     harness::Terminal Term(D.Program, harness::OnTerminal::InputOnly);
@@ -233,7 +233,7 @@ TEST_P(FaultTest, CtrlCEndsTheLineOnlyWhenOutputIsATerminal) {
     Term.PressInterrupt();
     EXPECT_EQ(Term.Finish(), 255);
     EXPECT_EQ(Term.PipedOutput(), D.Steps[0].Prompt);
-    EXPECT_EQ(Term.Screen(), "^C");
+    EXPECT_EQ(Term.Screen(), harness::InterruptEcho);
   }
 }
 

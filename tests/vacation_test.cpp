@@ -171,7 +171,7 @@ TEST(VacationTerminal, TranscriptWithEchoedAnswers) {
       "10\n");  // Backspace edits the line before it is read
   EXPECT_EQ(Term.Finish(), 0);
   EXPECT_EQ(Term.Screen(), MonthPrompt + "13\n" + MonthPrompt + "3\n" + DayPrompt + "\n15\n" +
-                               LengthPrompt + "1\b \b10\n" + Result10);
+                               LengthPrompt + harness::ErasedEcho("1") + "10\n" + Result10);
 }
 
 TEST(VacationTerminal, ErrorReportFollowsTheEcho) {
