@@ -77,10 +77,21 @@ class VirtualDisplay {
   }
 
   // The window with exactly this title, once it is there; empty after a
-  // generous time limit.
+  // generous time limit. A search can fail at once when a window goes away
+  // while it looks (wine makes and drops windows of its own): it is tried
+  // again.
   [[nodiscard]] std::string WaitForWindow(const std::string& Title) const {
-    const std::string Found = Tool("search --sync --name '^" + Title + "$'", 30);
-    return Found.substr(0, Found.find('\n'));
+    const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < Deadline) {
+      const auto Left = std::chrono::duration_cast<std::chrono::seconds>(
+          Deadline - std::chrono::steady_clock::now());
+      const std::string Found =
+          Tool("search --sync --name '^" + Title + "$'", static_cast<int>(Left.count()) + 1);
+      if (!Found.empty()) {
+        return Found.substr(0, Found.find('\n'));
+      }
+    }
+    return "";
   }
 
   // Ends wine, if it runs, in the prefix that the harness uses with a
