@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <regex>
 #include <string>
 
@@ -77,19 +78,19 @@ class VirtualDisplay {
   }
 
   // The window with exactly this title, once it is there; empty after a
-  // generous time limit. A search can fail at once when a window goes away
-  // while it looks (wine makes and drops windows of its own): it is tried
-  // again.
-  [[nodiscard]] std::string WaitForWindow(const std::string& Title) const {
-    const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  // generous time limit. Between searches Meanwhile runs (the test reads the
+  // terminal there, so that wine's console never blocks on a full one). A
+  // search can fail at once when a window goes away while it looks (wine
+  // makes and drops windows of its own): it is tried again.
+  [[nodiscard]] std::string WaitForWindow(const std::string& Title,
+                                          const std::function<void()>& Meanwhile) const {
+    const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < Deadline) {
-      const auto Left = std::chrono::duration_cast<std::chrono::seconds>(
-          Deadline - std::chrono::steady_clock::now());
-      const std::string Found =
-          Tool("search --sync --name '^" + Title + "$'", static_cast<int>(Left.count()) + 1);
+      const std::string Found = Tool("search --sync --name '^" + Title + "$'", 1);
       if (!Found.empty()) {
         return Found.substr(0, Found.find('\n'));
       }
+      Meanwhile();
     }
     return "";
   }
@@ -115,10 +116,20 @@ TEST(ErrorBox, ShowsTheReportAndWaitsUntilClosed) {
   ASSERT_FALSE(Display.Name.empty()) << "Xvfb did not start";
   harness::Terminal Term(programs::Path("sportpick"), harness::OnTerminal::Both, Display.Name);
   ASSERT_TRUE(Term.WaitFor(Prompt));
-  Term.Type("warm\n");
+  // wine's console, still setting up the terminal when the prompt shows, can
+  // drop a key typed at once: the first key is typed again until it echoes.
+  bool Echoed = false;
+  for (int Try = 0; Try < 5 && !Echoed; ++Try) {
+    Term.Type("w");
+    Echoed = Term.WaitFor(Prompt + "w", std::chrono::seconds(10));
+  }
+  ASSERT_TRUE(Echoed) << Term.Screen();
+  Term.Type("arm\n");
+  ASSERT_TRUE(Term.WaitFor(Prompt + "warm\n", std::chrono::seconds(30))) << Term.Screen();
 
   // No caption of the program's own: the system's title.
-  const std::string Box = Display.WaitForWindow("Error");
+  const std::string Box =
+      Display.WaitForWindow("Error", [&Term] { Term.ReadFor(std::chrono::milliseconds(100)); });
   ASSERT_FALSE(Box.empty()) << Term.Screen();
   EXPECT_EQ(Term.Finish(std::chrono::milliseconds(0)), -1) << "ended before the box was closed";
   Display.Tool("key --window " + Box + " Return");

@@ -587,6 +587,16 @@ bool Terminal::WaitUntilRead(std::size_t Total, std::chrono::milliseconds Limit)
   return true;
 }
 
+void Terminal::ReadFor(std::chrono::milliseconds Limit) {
+  const auto Deadline = Clock::now() + Limit;
+  for (auto Left = Limit; Left.count() > 0;
+       Left = std::chrono::duration_cast<std::chrono::milliseconds>(Deadline - Clock::now())) {
+    if (!ReadSome(Left)) {
+      return;
+    }
+  }
+}
+
 void Terminal::Type(const std::string& Keys) {
 #ifdef WINE_PREFIX
   // wine's console takes the terminal raw, some time after the start; keys

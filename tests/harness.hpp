@@ -90,6 +90,9 @@ class Terminal {
   // Waits until the program's output (the screen, or its pipe for InputOnly)
   // ends with Text; false after the time limit.
   bool WaitFor(const std::string& Text, std::chrono::milliseconds Limit = std::chrono::seconds(10));
+  // Takes in what the program shows during Limit (so that it never blocks
+  // on a full terminal while the test waits on something else).
+  void ReadFor(std::chrono::milliseconds Limit);
   void Type(const std::string& Keys);
   void PressInterrupt() { Type("\x03"); }
   // Waits until the program's read(2) calls have taken Total bytes in all
