@@ -1,69 +1,48 @@
 // SPDX-License-Identifier: MIT
-// Runs one program's dialogue in-process on fuzzed input through the
-// console's own streams, and gives back what it wrote and how it ended.
+// Runs a dialogue in memory and requires that it wrote exactly what the
+// model expects and ended the same way.
 #pragma once
 
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <unistd.h>
-
-#include <csetjmp>
+#include <array>
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
-#include "console.hpp"
+#include "memory_platform.hpp"
+#include "model.hpp"
 
 namespace fuzz {
 
-inline int WriteToMemory(const std::uint8_t* Data, std::size_t Size) {
-  const int Fd = memfd_create("fuzz", 0);
-  if (Fd < 0 || write(Fd, Data, Size) != static_cast<ssize_t>(Size)) {
+inline void Require(bool Condition) {
+  if (!Condition) {
     std::abort();
   }
-  lseek(Fd, 0, SEEK_SET);
-  return Fd;
 }
 
-inline std::jmp_buf Ended;
-
-// Opens the console over Data and returns the input descriptor, which the
-// caller closes when done.
-inline int OpenOn(const std::uint8_t* Data, std::size_t Size, int OutputFd) {
-  static const int Discard = open("/dev/null", O_WRONLY);
-  const int InputFd = WriteToMemory(Data, Size);
-  console::Open(InputFd, OutputFd, Discard);
-  return InputFd;
+inline std::string_view TextOf(const std::uint8_t* Data, std::size_t Size) {
+  return {reinterpret_cast<const char*>(Data), Size};
 }
 
-struct Outcome {
-  std::string Out;
-  int Status;
-};
+inline bool IsHex4(std::string_view Text) {
+  return Text.size() == 4 && Text.find_first_not_of("0123456789ABCDEF") == std::string_view::npos;
+}
 
-// The dialogue's locals are trivial, so leaving it by longjmp from the
-// console's end is the same as the process ending there.
-inline Outcome RunDialogue(void (*Dialogue)(), const std::uint8_t* Data, std::size_t Size) {
-  const int OutputFd = memfd_create("fuzz-out", 0);
-  const int GivenFd = dup(OutputFd);  // the console closes it on a normal end
-  const int InputFd = OpenOn(Data, Size, GivenFd);
-  console::SetEndHandler([](int Status) { std::longjmp(Ended, Status); });
-  int Status = setjmp(Ended);
-  if (Status == 0) {
-    Dialogue();
-    Status = console::Close();
-  } else {
-    close(GivenFd);
+// The place in "Runtime error N at SSSS:OOOO." must name the read statement
+// that failed: the same one on every run, and no other statement's.
+inline void RequirePlace(std::string_view Place, int Statement) {
+  static std::array<std::string, 4> Seen;
+  Require(Statement >= 0 && static_cast<std::size_t>(Statement) < Seen.size());
+  std::string& Mine = Seen[static_cast<std::size_t>(Statement)];
+  if (Mine.empty()) {
+    for (const std::string& Other : Seen) {
+      Require(Other != Place);
+    }
+    Mine = Place;
   }
-  Outcome Result{std::string(static_cast<std::size_t>(lseek(OutputFd, 0, SEEK_END)), '\0'), Status};
-  if (pread(OutputFd, Result.Out.data(), Result.Out.size(), 0) < 0) {
-    std::abort();
-  }
-  close(OutputFd);
-  close(InputFd);
-  return Result;
+  Require(Mine == Place);
 }
 
 // Takes Prefix off the front of Text when it is there.
@@ -75,28 +54,20 @@ inline bool Take(std::string_view& Text, std::string_view Prefix) {
   return true;
 }
 
-// Takes a decimal integer in [Low, High] as WriteInteger writes it.
-inline bool TakeInteger(std::string_view& Text, int Low, int High) {
-  std::size_t Length = Text.starts_with('-') ? 1 : 0;
-  const std::size_t Digits = Length;
-  while (Length < Text.size() && Text[Length] >= '0' && Text[Length] <= '9') {
-    ++Length;
+inline void RequireSame(const memory::Outcome& Got, const model::Expected& Want) {
+  Require(Got.Status == Want.Status);
+  Require(Got.Output == Want.Output);
+  if (Want.Status == 0) {
+    Require(Got.Error.empty() && Got.Used == Want.Used);
+    return;
   }
-  if (Length == Digits || Length - Digits > 5 || (Text[Digits] == '0' && Length - Digits > 1)) {
-    return false;
-  }
-  const int Value = std::atoi(std::string(Text.substr(0, Length)).c_str());
-  if (Value < Low || Value > High || (Value == 0 && Digits == 1)) {
-    return false;
-  }
-  Text.remove_prefix(Length);
-  return true;
-}
-
-inline void Require(bool Condition) {
-  if (!Condition) {
-    std::abort();
-  }
+  char Number[8];
+  const auto Written = std::to_chars(Number, Number + sizeof Number, Want.Status);
+  std::string_view Error = Got.Error;
+  Require(Take(Error, "Runtime error ") && Take(Error, {Number, Written.ptr}) &&
+          Take(Error, " at ") && Error.size() == 10 && IsHex4(Error.substr(0, 4)) &&
+          Error[4] == ':' && IsHex4(Error.substr(5, 4)) && Error[9] == '.');
+  RequirePlace(Error.substr(0, 9), Want.Statement);
 }
 
 }  // namespace fuzz

@@ -1,29 +1,56 @@
 // SPDX-License-Identifier: MIT
-// The whole sportpick dialogue on arbitrary input: the prompt, then at most
-// one answer from the table, with no line end.
+// The whole sportpick dialogue on arbitrary input, against a model of it:
+// the first range in table order that holds the temperature answers, with
+// no line end; below the lowest range nothing does.
 #include <array>
+#include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "dialogue.hpp"
+#include "model.hpp"
 #include "sportpick.hpp"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
-  constexpr std::array<std::string_view, 7> Answers{
-      "",        "It's amauzing to have this temperature!!", "chess", "skilling", "golf", "tennis",
-      "swimming"};
-  const auto [Out, Status] = fuzz::RunDialogue(sportpick::Run, Data, Size);
-  fuzz::Require(Status == 0 || Status == 100 || Status == 106);
+namespace {
 
-  std::string_view Text = Out;
-  fuzz::Require(fuzz::Take(Text, "Input the degree celsius: "));
-  if (Status != 0) {
-    fuzz::Require(Text.empty());
-    return 0;
+struct Row {
+  int From;
+  int To;
+  std::string_view Answer;
+};
+
+constexpr std::array<Row, 6> Ranges{{
+    {-32727, -258, "It's amauzing to have this temperature!!"},
+    {-257, -12, "chess"},
+    {-13, 0, "skilling"},
+    {1, 21, "golf"},
+    {22, 30, "tennis"},
+    {31, 32767, "swimming"},
+}};
+
+const model::Expected& Expect(std::string_view Typed) {
+  static model::Expected Want;
+  Want.Reset();
+  model::Typing Input(Typed);
+  Want.Output += "Input the degree celsius: ";
+  std::int16_t Temperature = 0;
+  if (!model::ReadStatement(Input, Want, 0, std::span(&Temperature, 1))) {
+    return Want;
   }
-  bool Known = false;
-  for (const auto Answer : Answers) {
-    Known = Known || Text == Answer;
+  for (const Row& Range : Ranges) {
+    if (Range.From <= Temperature && Temperature <= Range.To) {
+      Want.Output += Range.Answer;
+      break;
+    }
   }
-  fuzz::Require(Known);
+  return Want;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
+  const std::string_view Typed = fuzz::TextOf(Data, Size);
+  memory::Feed(Typed);
+  fuzz::RequireSame(memory::Run(sportpick::Run), Expect(Typed));
   return 0;
 }
