@@ -54,6 +54,12 @@ endfunction()
 
 add_windows_test(windows_test)
 
+target_link_libraries(core_test PRIVATE core-test-platform gtest_main -static)
+target_compile_options(core_test PRIVATE -Wno-restrict)
+add_dependencies(core_test wine-prefix)
+gtest_discover_tests(core_test DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                     PROPERTIES FIXTURES_REQUIRED wine)
+
 # Every program and where its .exe is, for programs.hpp.
 set(ProgramRows)
 foreach(Program IN LISTS CONSOLE_PROGRAMS)
