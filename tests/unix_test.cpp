@@ -189,7 +189,7 @@ const std::vector<TerminalCase> TerminalCases{
      {"\x04"},
      MonthPrompt + "\nRuntime error 100",
      100},
-    {"ReportAfterPartialLine",
+    {"AnswerAfterSecondPartialLine",
      programs::Path("strictmax"),
      {"3 4\x04", "\x04"},
      TwoNumbers + "3 4\n4\n",
