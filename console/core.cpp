@@ -40,8 +40,8 @@ Place LostWrite{};
 
 // Where the cursor stands on a terminal: after a line end, or not. When
 // input at a terminal ends mid-line, the next text shown there starts on a
-// new line, as it would after Enter.
-bool InputIsTerminal = false;
+// new line, as it would after Enter. Whether input is a terminal is asked
+// only then; until then the last byte read counts as if it were echoed.
 bool AtLineStart = true;
 bool LineEndOwed = false;
 
@@ -175,9 +175,7 @@ bool Fill() {
     case platform::ReadResult::Data:
       InputNext = InputBuffer;
       InputEnd = InputBuffer + Got.Count;
-      if (InputIsTerminal) {
-        AtLineStart = InputEnd[-1] == '\n';  // the terminal echoed it
-      }
+      AtLineStart = InputEnd[-1] == '\n';
       return true;
     case platform::ReadResult::Interrupted:
       EndInterrupted();
@@ -188,7 +186,7 @@ bool Fill() {
       break;
   }
   InputEnded = true;
-  LineEndOwed = InputIsTerminal && !AtLineStart;
+  LineEndOwed = !AtLineStart && platform::IsTerminal(Stream::Input);
   return false;
 }
 
@@ -393,7 +391,6 @@ void Open(int InputFd, int OutputFd, int ErrorFd) {
   AtLineStart = true;
   LineEndOwed = false;
   platform::Start(InputFd, OutputFd, ErrorFd);
-  InputIsTerminal = platform::IsTerminal(Stream::Input);
 }
 
 int Close(Place Where) {

@@ -100,11 +100,11 @@ void Start(int NewInputFd, int NewOutputFd, int NewErrorFd) {
   MakeInterruptPipe();
 
   // A job that its shell started with Ctrl+C ignored is meant to outlive it.
-  struct sigaction Inherited {};
-  sigaction(SIGINT, nullptr, &Inherited);
-  if (Inherited.sa_handler != SIG_IGN) {
-    struct sigaction Action {};
-    Action.sa_handler = OnInterrupt;  // no SA_RESTART: a blocked write must return
+  struct sigaction Action;  // filled in by the first call
+  sigaction(SIGINT, nullptr, &Action);
+  if (Action.sa_handler != SIG_IGN) {
+    Action.sa_handler = OnInterrupt;
+    Action.sa_flags = 0;  // no SA_RESTART: a blocked write must return
     sigemptyset(&Action.sa_mask);
     sigaction(SIGINT, &Action, nullptr);
   }
@@ -114,7 +114,8 @@ void Start(int NewInputFd, int NewOutputFd, int NewErrorFd) {
   sigaddset(&Interrupt, SIGINT);
   sigprocmask(SIG_UNBLOCK, &Interrupt, nullptr);
   // A reader that went away is a failed write (error 101), not a silent death.
-  std::signal(SIGPIPE, SIG_IGN);
+  Action.sa_handler = SIG_IGN;
+  sigaction(SIGPIPE, &Action, nullptr);
 }
 
 ReadResult Read(unsigned char* Buffer, std::size_t Size) {
