@@ -35,8 +35,7 @@ bool Ending = false;  // an end is under way: no second one may start
 // lost: the place of its check is kept while that output is pending.
 bool WritePending = false;  // checked output not yet handed to the system
 Place PendingWrite{};
-bool WriteLost = false;
-Place LostWrite{};
+bool WriteLost = false;  // PendingWrite's output was lost: the report names it
 
 // Where the cursor stands on a terminal: after a line end, or not. When
 // input at a terminal ends mid-line, the next text shown there starts on a
@@ -85,10 +84,7 @@ void Flush() {
   const bool Written = WriteAll(Stream::Output, OutputBuffer, Length);
   if (!Written && Status == 0) {
     Status = WriteFailed;
-    if (WritePending) {
-      WriteLost = true;
-      LostWrite = PendingWrite;
-    }
+    WriteLost = WritePending;
   }
   WritePending = false;
 }
@@ -96,11 +92,10 @@ void Flush() {
 [[noreturn]] void EndInterrupted() {
   Ending = true;
   Flush();
-  if (platform::IsTerminal(Stream::Output)) {
-    // So the shell's prompt starts on a new line.
-    LineEndOwed = false;
-    WriteAll(Stream::Output, platform::LineEnd.data(), platform::LineEnd.size());
-  }
+  // The terminal echoed ^C after whatever was shown: the shell's prompt
+  // starts on a new line.
+  LineEndOwed = true;
+  StartOnNewLine(Stream::Output);
   EndProgram(Interrupted);
 }
 
@@ -450,7 +445,7 @@ void CheckIo(Place Where) {
     EndInterrupted();
   }
   if (Status != 0) {
-    EndWithError(Status, WriteLost ? LostWrite : Where);
+    EndWithError(Status, WriteLost ? PendingWrite : Where);
   }
   if (!WritePending && OutputLength > 0) {
     WritePending = true;

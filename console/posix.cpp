@@ -102,10 +102,10 @@ void Start(int NewInputFd, int NewOutputFd, int NewErrorFd) {
   // A job that its shell started with Ctrl+C ignored is meant to outlive it.
   struct sigaction Action;  // filled in by the first call
   sigaction(SIGINT, nullptr, &Action);
+  Action.sa_flags = 0;  // no SA_RESTART: a blocked write must return
+  sigemptyset(&Action.sa_mask);
   if (Action.sa_handler != SIG_IGN) {
     Action.sa_handler = OnInterrupt;
-    Action.sa_flags = 0;  // no SA_RESTART: a blocked write must return
-    sigemptyset(&Action.sa_mask);
     sigaction(SIGINT, &Action, nullptr);
   }
   // A parent's blocked mask would otherwise make Ctrl+C do nothing.

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstring>
 
 #include "platform.hpp"
 
@@ -204,7 +205,7 @@ bool IsTerminal(Stream Which) { return IsConsole(HandleOf(Which)); }
 void ShowReport(std::string_view Report) {
   char Line[128];
   const std::size_t Length = Report.size() < sizeof Line - 3 ? Report.size() : sizeof Line - 3;
-  Report.copy(Line, Length);
+  std::memcpy(Line, Report.data(), Length);  // as on POSIX: no exception runtime
   Line[Length] = '\0';
   // A person at the console sees a box; a script reads standard error, and
   // so does everyone when no box can be shown (no desktop, or the call
