@@ -105,6 +105,22 @@ void Move(int From, int To) {
   }
 }
 
+// Writes '#' into the pipe until it takes no more; how many it took.
+std::size_t FillPipe(int Fd) {
+  const int Flags = fcntl(Fd, F_GETFL);
+  fcntl(Fd, F_SETFL, Flags | O_NONBLOCK);
+  const std::string Filler(65536, '#');
+  std::size_t Filled = 0;
+  for (ssize_t Count = 0; (Count = write(Fd, Filler.data(), Filler.size())) > 0;) {
+    Filled += static_cast<std::size_t>(Count);
+  }
+  fcntl(Fd, F_SETFL, Flags);
+  if (Filled == 0) {
+    Fail("fill the output pipe");
+  }
+  return Filled;
+}
+
 // Asleep inside write(2) on descriptor Fd.
 bool BlockedWriting(pid_t Child, int Fd) {
   if (StateOf(Child) != 'S') {
@@ -273,20 +289,10 @@ Result RunPiped(const std::string& Program, const Options& How) {
   if (How.InterruptBlockedWrite) {
     // As small as the system allows; it may round the size up.
     fcntl(OutPipe[1], F_SETPIPE_SZ, 4096);
-    Got.Filler = static_cast<std::size_t>(fcntl(OutPipe[1], F_GETPIPE_SZ));
-    const std::string Filler(Got.Filler, '#');
-    if (write(OutPipe[1], Filler.data(), Filler.size()) != static_cast<ssize_t>(Filler.size())) {
-      Fail("fill the output pipe");
-    }
-  }
-  std::size_t Filled = 0;
-  if (How.Out == Output::NonBlockingFull) {
+    Got.Filler = FillPipe(OutPipe[1]);
+  } else if (How.Out == Output::NonBlockingFull) {
+    Got.Filler = FillPipe(OutPipe[1]);
     fcntl(OutPipe[1], F_SETFL, O_NONBLOCK);  // shared with the program
-    const std::string Filler(65536, '#');
-    ssize_t Count = 0;
-    while ((Count = write(OutPipe[1], Filler.data(), Filler.size())) > 0) {
-      Filled += static_cast<std::size_t>(Count);
-    }
   }
   if (How.Out == Output::ReaderGone) {
     close(OutPipe[0]);  // closed before the program starts: no race
@@ -448,7 +454,6 @@ Result RunPiped(const std::string& Program, const Options& How) {
   }
   Got.Status = StatusOf(WaitStatus);
   Got.PeakKib = Usage.ru_maxrss;
-  Got.Out.erase(0, std::min(Filled, Got.Out.size()));
 #ifdef WINE_PREFIX
   Got.Out = FromWindowsText(Got.Out);
   Got.Err = FromWindowsText(Got.Err);

@@ -14,8 +14,8 @@ namespace harness {
 
 // The program's standard streams, as a test arranges them.
 enum class Input { Pipe, Closed, Directory, Given };
-// NonBlockingFull: a non-blocking pipe, filled before the start and read only
-// once the program sleeps on it; what the harness put there is not in Out.
+// NonBlockingFull: a non-blocking pipe of '#' (Result::Filler bytes), filled
+// before the start and read only once the program sleeps on it.
 enum class Output { Pipe, Full, ReaderGone, Closed, NonBlockingFull };
 // How the parent leaves SIGINT to the program.
 enum class Sigint { Default, Blocked, Ignored };
@@ -53,7 +53,7 @@ struct Result {
   std::string Err;
   int Status = -1;  // exit status; 128 + signal when killed by one
   long PeakKib = 0;
-  std::size_t Filler = 0;  // the '#' bytes at the start of Out, for InterruptBlockedWrite
+  std::size_t Filler = 0;  // the '#' bytes at the start of Out, for a full output
 };
 
 Result RunPiped(const std::string& Program, const Options& How);

@@ -50,7 +50,8 @@ TEST(BackPressure, FullNonBlockingOutputIsWaitedFor) {
     How.Out = harness::Output::NonBlockingFull;
     How.InterruptWhileFull = C.Interrupt;
     const auto Got = RunPiped(programs::Path("sportpick"), How);
-    EXPECT_EQ(Got.Out, C.Out) << "interrupt " << C.Interrupt;
+    ASSERT_GT(Got.Filler, 0U);
+    EXPECT_EQ(Got.Out, std::string(Got.Filler, '#') + C.Out) << "interrupt " << C.Interrupt;
     EXPECT_EQ(Got.Err, "");
     EXPECT_EQ(Got.Status, C.Status);
   }
