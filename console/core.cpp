@@ -58,7 +58,7 @@ EndHandler End = LeaveProcess;
 // here ends the program once these bytes are out; a second one while ending
 // gives up on them.
 bool WriteAll(Stream To, const char* Data, std::size_t Length) {
-  const bool Written = platform::Write(To, Data, Length, Ending);
+  const bool Written = platform::Write(To, Data, Length, Ending) == Length;
   if (!Ending && platform::InterruptPending()) {
     EndInterrupted();
   }

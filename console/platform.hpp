@@ -31,10 +31,11 @@ struct ReadResult {
 };
 ReadResult Read(unsigned char* Buffer, std::size_t Size);
 
-// Writes all of Data; false when the stream refuses it. An interrupt while
-// the write is blocked lets it finish (InterruptPending() tells afterwards),
-// unless GiveUpOnInterrupt: then the write is abandoned.
-bool Write(Stream To, const char* Data, std::size_t Length, bool GiveUpOnInterrupt);
+// Writes Data and returns how many of its bytes the system took: Length
+// when all went out, fewer when the stream refused the rest. An interrupt
+// while the write is blocked lets it finish (InterruptPending() tells
+// afterwards), unless GiveUpOnInterrupt: then the write is abandoned.
+std::size_t Write(Stream To, const char* Data, std::size_t Length, bool GiveUpOnInterrupt);
 
 // True once Ctrl+C (or Ctrl+Break) has come.
 bool InterruptPending();

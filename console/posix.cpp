@@ -136,8 +136,9 @@ ReadResult Read(unsigned char* Buffer, std::size_t Size) {
   }
 }
 
-bool Write(Stream To, const char* Data, std::size_t Length, bool GiveUpOnInterrupt) {
+std::size_t Write(Stream To, const char* Data, std::size_t Length, bool GiveUpOnInterrupt) {
   const int Fd = FdOf(To);
+  const std::size_t Total = Length;
   bool GiveUp = GiveUpOnInterrupt;
   if (InterruptSeen != 0) {
     DrainInterruptPipe();  // already heard; only a new Ctrl+C counts here
@@ -156,16 +157,16 @@ bool Write(Stream To, const char* Data, std::size_t Length, bool GiveUpOnInterru
       // A full non-blocking descriptor: wait until it takes more.
       Interrupt = WaitFor(Fd, POLLOUT);
     } else {
-      return false;
+      return Total - Length;
     }
     if (Interrupt) {
       if (GiveUp) {
-        return false;
+        return Total - Length;
       }
       GiveUp = true;  // this write still goes out; another Ctrl+C abandons it
     }
   }
-  return true;
+  return Total;
 }
 
 bool InterruptPending() { return InterruptSeen != 0; }

@@ -174,8 +174,9 @@ ReadResult Read(unsigned char* Buffer, std::size_t Size) {
   }
 }
 
-bool Write(Stream To, const char* Data, std::size_t Length, bool GiveUpOnInterrupt) {
+std::size_t Write(Stream To, const char* Data, std::size_t Length, bool GiveUpOnInterrupt) {
   const HANDLE Handle = HandleOf(To);
+  const std::size_t Total = Length;
   // The console takes large writes badly on older systems.
   const std::size_t Most = IsConsole(Handle) ? 8192 : 0x10000000;
   // A Ctrl+C while blocked lets this write finish, a second one abandons
@@ -183,19 +184,19 @@ bool Write(Stream To, const char* Data, std::size_t Length, bool GiveUpOnInterru
   const long Threshold = Interrupts.load() + (GiveUpOnInterrupt ? 1 : 2);
   while (Length > 0) {
     if (!EnterBlocking(Threshold)) {
-      return false;
+      return Total - Length;
     }
     DWORD Written = 0;
     const BOOL Done = WriteFile(Handle, Data, static_cast<DWORD>(Length < Most ? Length : Most),
                                 &Written, nullptr);
     LeaveBlocking();
-    if (Done == 0) {
-      return false;
-    }
     Data += Written;
     Length -= Written;
+    if (Done == 0) {
+      return Total - Length;
+    }
   }
-  return true;
+  return Total;
 }
 
 bool InterruptPending() { return Interrupts.load() > 0; }

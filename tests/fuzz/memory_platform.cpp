@@ -69,9 +69,9 @@ ReadResult Read(unsigned char* Buffer, std::size_t Size) {
   return {ReadResult::Data, Count};
 }
 
-bool Write(Stream To, const char* Data, std::size_t Length, bool /*GiveUpOnInterrupt*/) {
+std::size_t Write(Stream To, const char* Data, std::size_t Length, bool /*GiveUpOnInterrupt*/) {
   (To == Stream::Error ? memory::Error : memory::Output).append(Data, Length);
-  return true;
+  return Length;
 }
 
 bool InterruptPending() { return false; }
