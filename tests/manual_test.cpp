@@ -1,12 +1,19 @@
 // SPDX-License-Identifier: MIT
-// Each manual page's example session is what the program really shows: the
-// answers typed in bold are typed on a terminal, and the screen must match
-// the example line for line.
+// The example sessions of the README and of each manual page are what the
+// programs really show. An example is the screen as a user sees it: the
+// command, what the program writes with the answers typed after it, and
+// maybe the status (`$ echo $?`). What is typed is found by asking the
+// program itself: through a pipe, the text it writes before it waits for
+// each answer; the rest of that line on the screen is the answer. The answers
+// are then typed on a terminal, and the screen must match the example.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
-#include <sstream>
+#include <optional>
+#include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "harness.hpp"
@@ -14,71 +21,218 @@
 
 namespace {
 
-// A line of the example: what the program writes, then what is typed (bold).
 struct ExampleLine {
-  std::string Shown;
-  std::string Typed;
-  bool HasTyping = false;
+  std::string Text;                  // the whole line as the screen shows it
+  std::optional<std::string> Typed;  // the part marked as typed (bold on a page)
 };
 
-std::string Unescape(std::string Text) {
-  for (std::size_t At = Text.find("\\-"); At != std::string::npos; At = Text.find("\\-", At)) {
-    Text.replace(At, 2, "-");
+struct Example {
+  std::string Where;  // file and line, for messages
+  std::string Program;
+  std::vector<ExampleLine> Lines;
+  bool Marked = false;  // the typed parts are marked, and must be right
+  std::optional<int> Status;
+
+  friend void PrintTo(const Example& E, std::ostream* To) { *To << E.Where; }
+};
+
+const std::string Source = SOURCE_DIR;
+
+bool IsProgram(const std::string& Name) {
+  for (const programs::Program& P : programs::All) {
+    if (P.Name == Name) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// A manual page's line as it reads: "\-" is "-", fonts are dropped; and the
+// text set in bold, if any.
+ExampleLine FromPage(const std::string& Line) {
+  ExampleLine Parsed;
+  bool Bold = false;
+  for (std::size_t At = 0; At < Line.size(); ++At) {
+    if (Line.compare(At, 3, "\\fB") == 0 || Line.compare(At, 3, "\\fR") == 0) {
+      Bold = Line[At + 2] == 'B';
+      if (Bold) {
+        Parsed.Typed.emplace();
+      }
+      At += 2;
+      continue;
+    }
+    const char C = Line.compare(At, 2, "\\-") == 0 ? Line[++At] : Line[At];
+    Parsed.Text += C;
+    if (Bold) {
+      *Parsed.Typed += C;
+    }
+  }
+  return Parsed;
+}
+
+// Adds the example of Block (the lines of a README block or a page's .EX) to
+// All; Lines[0] is the command.
+void AddExample(std::vector<Example>& All, const std::string& Where,
+                const std::vector<ExampleLine>& Block, bool Marked) {
+  Example E{Where, "", {}, Marked, std::nullopt};
+  if (Block.empty() || !Block[0].Text.starts_with("$ ") || !IsProgram(Block[0].Text.substr(2))) {
+    throw std::runtime_error(Where + ": an example starts with \"$ \" and a program's name");
+  }
+  E.Program = Block[0].Text.substr(2);
+  for (std::size_t I = 1; I < Block.size(); ++I) {
+    if (Block[I].Text == "$ echo $?" && I + 2 == Block.size()) {
+      E.Status = std::stoi(Block[I + 1].Text);
+      break;
+    }
+    if (Block[I].Text.starts_with("$ ")) {
+      throw std::runtime_error(Where + ": a second command in one example: " + Block[I].Text);
+    }
+    E.Lines.push_back(Block[I]);
+  }
+  All.push_back(E);
+}
+
+// The README's examples: each block fenced as ```console.
+std::vector<Example> ReadmeExamples() {
+  std::vector<Example> All;
+  std::ifstream File(Source + "/README.md");
+  std::vector<ExampleLine> Block;
+  int Number = 0;
+  int Start = 0;
+  bool Inside = false;
+  for (std::string Line; std::getline(File, Line);) {
+    ++Number;
+    if (!Inside && Line == "```console") {
+      Inside = true;
+      Start = Number;
+      Block.clear();
+    } else if (Inside && Line == "```") {
+      Inside = false;
+      AddExample(All, "README.md:" + std::to_string(Start), Block, false);
+    } else if (Inside) {
+      Block.push_back({Line, std::nullopt});
+    }
+  }
+  return All;
+}
+
+// Every page's examples: each .EX block.
+std::vector<Example> PageExamples() {
+  std::vector<Example> All;
+  for (const programs::Program& P : programs::All) {
+    const std::string Name = P.Name + "/" + P.Name + ".1.in";
+    std::ifstream File(Source + "/" + Name);
+    std::vector<ExampleLine> Block;
+    int Number = 0;
+    int Start = 0;
+    bool Inside = false;
+    for (std::string Line; std::getline(File, Line);) {
+      ++Number;
+      if (Line == ".EX") {
+        Inside = true;
+        Start = Number;
+        Block.clear();
+      } else if (Line == ".EE") {
+        Inside = false;
+        AddExample(All, Name + ":" + std::to_string(Start), Block, true);
+      } else if (Inside) {
+        Block.push_back(FromPage(Line));
+      }
+    }
+  }
+  return All;
+}
+
+std::string Joined(const std::vector<std::string>& Answers) {
+  std::string Text;
+  for (const std::string& Answer : Answers) {
+    Text += Answer + "\n";
   }
   return Text;
 }
 
-std::vector<ExampleLine> ReadExample(const std::string& Path) {
-  std::ifstream File(Path);
-  std::vector<ExampleLine> Lines;
-  bool Inside = false;
-  for (std::string Line; std::getline(File, Line);) {
-    if (Line == ".EX") {
-      Inside = true;
-    } else if (Line == ".EE") {
-      break;
-    } else if (Inside && !Line.starts_with("$ ")) {  // the shell's command line
-      ExampleLine Parsed;
-      const std::size_t Bold = Line.find("\\fB");
-      Parsed.Shown = Unescape(Line.substr(0, Bold));
-      if (Bold != std::string::npos) {
-        const std::size_t End = Line.find("\\fR", Bold);
-        Parsed.Typed = Unescape(Line.substr(Bold + 3, End - Bold - 3));
-        Parsed.HasTyping = true;
-      }
-      Lines.push_back(Parsed);
-    }
+class ExampleTest : public ::testing::TestWithParam<Example> {};
+
+TEST_P(ExampleTest, IsWhatTheProgramShows) {
+  const Example& E = GetParam();
+  const std::string Program = programs::Path(E.Program);
+  std::string Screen;
+  for (const ExampleLine& Line : E.Lines) {
+    Screen += Line.Text + "\n";
   }
-  return Lines;
-}
 
-class ManualTest : public ::testing::TestWithParam<programs::Program> {};
+  // What the program writes before each answer (Before), and the answers.
+  std::vector<std::string> Before;
+  std::vector<std::string> Answers;
+  std::vector<std::optional<std::string>> TypedOn(E.Lines.size());  // by line
+  std::size_t At = 0;                                               // in Screen
+  harness::Result Run = harness::RunPiped(Program, "");
+  std::string Written;
+  // Input that ends while the program waits is error 100.
+  while (Run.Status == 100 && Answers.size() < E.Lines.size()) {
+    ASSERT_TRUE(Run.Out.starts_with(Written)) << Run.Out;
+    const std::string Now = Run.Out.substr(Written.size());
+    ASSERT_EQ(Screen.compare(At, Now.size(), Now), 0)
+        << "the program writes " << ::testing::PrintToString(Now) << " where the example shows "
+        << ::testing::PrintToString(Screen.substr(At));
+    const std::size_t LineEnd = Screen.find('\n', At + Now.size());
+    ASSERT_NE(LineEnd, std::string::npos);
+    Before.push_back(Now);
+    Answers.push_back(Screen.substr(At + Now.size(), LineEnd - At - Now.size()));
+    TypedOn[static_cast<std::size_t>(
+        std::ranges::count(std::string_view(Screen).substr(0, LineEnd), '\n'))] = Answers.back();
+    At = LineEnd + 1;
+    Written = Run.Out;
+    Run = harness::RunPiped(Program, Joined(Answers));
+  }
+  ASSERT_NE(Run.Status, 100) << "the example ends while the program waits for an answer";
+  if (E.Status) {
+    EXPECT_EQ(Run.Status, *E.Status);
+  }
 
-TEST_P(ManualTest, ExampleIsWhatTheProgramShows) {
-  const programs::Program& P = GetParam();
-  const auto Example = ReadExample(std::string(SOURCE_DIR) + "/" + P.Name + "/" + P.Name + ".1.in");
-  ASSERT_FALSE(Example.empty());
-  // sportpick leaves its answer open for the shell's prompt.
-  const bool EndsWithLineEnd = P.Name != "sportpick";
+  // The typing a page marks in bold is the typing found.
+  for (std::size_t I = 0; E.Marked && I < E.Lines.size(); ++I) {
+    EXPECT_EQ(E.Lines[I].Typed, TypedOn[I]) << "the typing marked in: " << E.Lines[I].Text;
+  }
 
-  harness::Terminal Term(P.Path);
+  harness::Terminal Term(Program);
   std::string Expected;
-  for (const ExampleLine& Line : Example) {
-    Expected += Line.Shown;
-    if (Line.HasTyping) {
-      ASSERT_TRUE(Term.WaitFor(Expected)) << Term.Screen();
-      Term.Type(Line.Typed + "\n");
-    }
-    Expected += Line.Typed + "\n";
+  for (std::size_t I = 0; I < Answers.size(); ++I) {
+    Expected += Before[I];
+    ASSERT_TRUE(Term.WaitFor(Expected)) << Term.Screen();
+    Term.Type(Answers[I] + "\n");
+    Expected += Answers[I] + "\n";
   }
-  EXPECT_EQ(Term.Finish(), 0);
-  if (!EndsWithLineEnd) {
-    Expected.pop_back();
+  EXPECT_EQ(Term.Finish(), Run.Status);
+  // Whether an answer left open at the end gets a line end on the screen is
+  // the terminal's business: the example shows the shell's next prompt on a
+  // line of its own either way.
+  std::string Shown = Term.Screen();
+  if (!Shown.ends_with("\n")) {
+    Shown += "\n";
   }
-  EXPECT_EQ(Term.Screen(), Expected);
+  EXPECT_EQ(Shown, Screen);
 }
 
-INSTANTIATE_TEST_SUITE_P(Pages, ManualTest, ::testing::ValuesIn(programs::All),
-                         [](const auto& Info) { return Info.param.Name; });
+std::string NameOf(const ::testing::TestParamInfo<Example>& Info) {
+  return Info.param.Program + "_" + std::to_string(Info.index);
+}
+
+INSTANTIATE_TEST_SUITE_P(Readme, ExampleTest, ::testing::ValuesIn(ReadmeExamples()), NameOf);
+INSTANTIATE_TEST_SUITE_P(Pages, ExampleTest, ::testing::ValuesIn(PageExamples()), NameOf);
+
+// A document whose examples are no longer found tests nothing.
+TEST(Examples, EveryProgramHasOneInTheReadmeAndInItsPage) {
+  for (const auto& [Where, All] :
+       {std::pair{"README.md", ReadmeExamples()}, std::pair{"its manual page", PageExamples()}}) {
+    for (const programs::Program& P : programs::All) {
+      bool Found = false;
+      for (const Example& E : All) {
+        Found = Found || E.Program == P.Name;
+      }
+      EXPECT_TRUE(Found) << P.Name << " has no example in " << Where;
+    }
+  }
+}
 
 }  // namespace
