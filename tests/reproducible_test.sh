@@ -1,9 +1,17 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Builds this source tree twice, from two folders of different names, as a
-# user would (the programs preset, then cpack), and requires bit-identical
-# executables and package, with every time in the package the last commit's.
+# user would (the preset's workflow, or configure, build and cpack), and
+# requires bit-identical programs and package, with every time in the
+# package the last commit's; then packages one copy again without its .git,
+# which must take the time of the changelog's newest entry.
+#
+#   reproducible_test.sh [programs|windows-package]
+#
+# programs: the Linux executables and the .deb (the default);
+# windows-package: the .exe files and the ZIP.
 set -euo pipefail
+preset=${1:-programs}
 source=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -29,35 +37,61 @@ for copy in "${copies[@]}"; do
     git add -A
     GIT_AUTHOR_DATE="@$commit_time" GIT_COMMITTER_DATE="@$commit_time" \
       git -c user.name=build -c user.email=build@example.invalid commit -qm copy
-    cmake --preset programs >/dev/null
-    cmake --build --preset programs >/dev/null
-    cd build/programs && cpack >/dev/null
+    cmake --preset "$preset" >/dev/null
+    cmake --build --preset "$preset" >/dev/null
+    cd "build/$preset" && cpack >/dev/null
   )
 done
 
-a=${copies[0]}/build/programs
-b=${copies[1]}/build/programs
+a=${copies[0]}/build/$preset
+b=${copies[1]}/build/$preset
 mapfile -t programs < <(cut -d' ' -f1 "$a/programs.txt")
 ((${#programs[@]} > 0)) || fail "the build lists no programs"
+case $preset in
+  windows-package) executable=%s.exe package=*.zip ;;
+  *) executable=%s package=*.deb ;;
+esac
 files=()
-for p in "${programs[@]}"; do files+=("$p/$p"); done
-files+=("$(cd "$a" && echo *.deb)")
+for p in "${programs[@]}"; do files+=("$p/$(printf "$executable" "$p")"); done
+# shellcheck disable=SC2086 # the package's name is a pattern
+files+=("$(cd "$a" && echo $package)")
 for f in "${files[@]}"; do
+  [[ -f $a/$f ]] || fail "the build made no $f"
   for copy in "${copies[@]}"; do
-    ! grep -qaF "$copy" "$copy/build/programs/$f" || fail "$f holds its build folder $copy"
+    ! grep -qaF "$copy" "$copy/build/$preset/$f" || fail "$f holds its build folder $copy"
   done
   [[ $(sha256sum <"$a/$f") == "$(sha256sum <"$b/$f")" ]] || fail "$f differs between the builds"
 done
 
-# Every member of the package, and every file in it, carries the commit's time.
-deb="$a/${files[-1]}"
-stamp=$(date -u -d "@$commit_time" '+%Y-%m-%d %H:%M:%S')
-while read -r line; do
-  [[ $line == *" $stamp "* ]] || fail "not stamped $stamp: $line"
-done < <(dpkg-deb --fsys-tarfile "$deb" | tar -tv --full-time --utc
-  dpkg-deb --ctrl-tarfile "$deb" | tar -tv --full-time --utc)
-ar_stamp=$(LC_ALL=C date -u -d "@$commit_time" '+%b %e %H:%M %Y')
-while read -r line; do
-  [[ $line == *" $ar_stamp "* ]] || fail "ar member not stamped $ar_stamp: $line"
-done < <(LC_ALL=C TZ=UTC ar tv "$deb")
+# Every member of the package, and every file in it, carries Time.
+stamped() {
+  local package=$1 time=$2 stamp line
+  stamp=$(date -u -d "@$time" '+%Y-%m-%d %H:%M:%S')
+  if [[ $package == *.zip ]]; then
+    # The times of the entries' extra field, which is UTC.
+    while read -r line; do
+      [[ $line == "$(date -u -d "@$time" '+%Y %b %d %H:%M:%S') UTC" ]] ||
+        fail "not stamped $stamp: $line"
+    done < <(zipinfo -v "$package" | sed -n 's/^ *file last modified on (UT extra field modtime): *//p')
+    zipinfo -v "$package" | grep -q 'UT extra field' || fail "the zip holds no entry times"
+    return
+  fi
+  while read -r line; do
+    [[ $line == *" $stamp "* ]] || fail "not stamped $stamp: $line"
+  done < <(dpkg-deb --fsys-tarfile "$package" | tar -tv --full-time --utc
+    dpkg-deb --ctrl-tarfile "$package" | tar -tv --full-time --utc)
+  local ar_stamp
+  ar_stamp=$(LC_ALL=C date -u -d "@$time" '+%b %e %H:%M %Y')
+  while read -r line; do
+    [[ $line == *" $ar_stamp "* ]] || fail "ar member not stamped $ar_stamp: $line"
+  done < <(LC_ALL=C TZ=UTC ar tv "$package")
+}
+stamped "$a/${files[-1]}" "$commit_time"
+
+# A tree without .git, as `git archive` exports it.
+changelog_time=$(date -u -d "$(sed -n 's/^ -- .*>  //p' "$source/packaging/changelog.in" | head -1)" +%s)
+[[ $changelog_time != "$commit_time" ]] || fail "the commit is as old as the changelog: nothing to tell apart"
+rm -rf "${copies[1]}/.git"
+(cd "$b" && cpack >/dev/null)
+stamped "$b/${files[-1]}" "$changelog_time"
 echo "reproducible: ${files[*]}"

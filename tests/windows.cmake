@@ -83,3 +83,5 @@ set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES
 add_test(NAME zip-package COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/zip_test.sh ${PROJECT_BINARY_DIR}
                                   ${CMAKE_OBJDUMP})
 set_tests_properties(zip-package PROPERTIES FIXTURES_REQUIRED wine)
+add_test(NAME reproducible-build COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/reproducible_test.sh
+                                          windows-package)

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Packages the Windows build as its ZIP, as a release would, and checks what
-# it holds: the four programs, the README and the licence, and programs that
-# need no DLL beyond the system's, which run where they are unpacked.
+# it holds: the programs, a README.txt that names each and the licence, both
+# with Windows line ends, and programs that need no DLL beyond the system's,
+# which run where they are unpacked.
 set -euo pipefail
 export LC_ALL=C
 build=$(cd "$1" && pwd)
+source=$(cd "$(dirname "$0")/.." && pwd)
 objdump=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -24,13 +26,26 @@ zip=${zips[0]}
 folder=$(basename "$zip" .zip)
 mapfile -t programs < <(cut -d' ' -f1 "$build/programs.txt" | sort)
 ((${#programs[@]} > 0)) || fail "the build lists no programs"
-expected="$folder/LICENSE $folder/README.md "
+expected="$folder/LICENSE.txt $folder/README.txt "
 for p in "${programs[@]}"; do expected+="$folder/$p.exe "; done
 actual=$(unzip -Z1 "$zip" | grep -v '/$' | sort | tr '\n' ' ')
 [[ $actual == "$expected" ]] || fail "zip holds: $actual; expected: $expected"
 
 unzip -q "$zip" -d "$work/root"
-for program in "$work/root/$folder"/*.exe; do
+root=$work/root/$folder
+
+# Notepad on older Windows shows a file without CR LF as one line.
+for text in README.txt LICENSE.txt; do
+  lines=$(tr -cd '\n' <"$root/$text" | wc -c)
+  ((lines > 0)) || fail "$text is empty"
+  [[ $(grep -c $'\r$' "$root/$text") == "$lines" && $(tr -cd '\r' <"$root/$text" | wc -c) == "$lines" ]] ||
+    fail "$text does not end every line, and only its lines, in CR LF"
+done
+[[ $(tr -d '\r' <"$root/LICENSE.txt") == "$(cat "$source/LICENSE")" ]] || fail "LICENSE.txt is not LICENSE"
+for p in "${programs[@]}"; do
+  grep -q "^  $p\.exe  " "$root/README.txt" || fail "README.txt does not say what $p.exe does"
+done
+for program in "$root"/*.exe; do
   dlls=$("$objdump" -p "$program" | sed -n 's/^\tDLL Name: //p' | tr 'A-Z' 'a-z' | sort | tr '\n' ' ')
   for dll in $dlls; do
     case $dll in
@@ -43,6 +58,6 @@ done
 # Bytes as hexadecimal: the line end must be CR LF.
 hex() { od -An -tx1 | tr -d ' \n'; }
 got=$(printf '3 7\n' | WINEPREFIX="$build/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= \
-  wine "$work/root/$folder/strictmax.exe" | hex)
+  wine "$root/strictmax.exe" | hex)
 [[ $got == "$(printf 'Input two numbers: 7\r\n' | hex)" ]] || fail "strictmax from the zip wrote: $got"
 echo "zip test passed"
