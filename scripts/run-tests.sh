@@ -7,9 +7,9 @@ cd "$(dirname "$0")/.."
 
 bash scripts/install-missing.sh cmake make g++ git libgtest-dev clang libclang-rt-14-dev \
   clang-format clang-tidy mandoc man-db lintian vacation
-# The Windows build: cross compiler, GoogleTest's source, wine, and a
+# The Windows build: cross compiler, python3 for the ZIP, GoogleTest's source, wine, and a
 # virtual display with a way to find and answer the error box on it.
-bash scripts/install-missing.sh g++-mingw-w64-x86-64-posix googletest wine wine64 xvfb xdotool \
+bash scripts/install-missing.sh g++-mingw-w64-x86-64-posix python3 googletest wine wine64 xvfb xdotool \
   unzip
 
 export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"

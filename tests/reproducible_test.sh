@@ -68,12 +68,12 @@ stamped() {
   local package=$1 time=$2 stamp line
   stamp=$(date -u -d "@$time" '+%Y-%m-%d %H:%M:%S')
   if [[ $package == *.zip ]]; then
-    # The times of the entries' extra field, which is UTC.
+    # An entry's time is its DOS time alone, to two seconds.
+    stamp=$(date -u -d "@$((time - time % 2))" '+%Y%m%d.%H%M%S')
     while read -r line; do
-      [[ $line == "$(date -u -d "@$time" '+%Y %b %d %H:%M:%S') UTC" ]] ||
-        fail "not stamped $stamp: $line"
-    done < <(zipinfo -v "$package" | sed -n 's/^ *file last modified on (UT extra field modtime): *//p')
-    zipinfo -v "$package" | grep -q 'UT extra field' || fail "the zip holds no entry times"
+      [[ $line == *" $stamp "* ]] || fail "not stamped $stamp: $line"
+    done < <(zipinfo -T -s "$package" | grep '^-')
+    ! zipinfo -v "$package" | grep -q 'extra field modtime' || fail "entries carry other times"
     return
   fi
   while read -r line; do
