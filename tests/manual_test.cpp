@@ -12,6 +12,7 @@
 #include <fstream>
 #include <optional>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -92,27 +93,34 @@ void AddExample(std::vector<Example>& All, const std::string& Where,
   All.push_back(E);
 }
 
-// The README's examples: each block fenced as ```console.
-std::vector<Example> ReadmeExamples() {
-  std::vector<Example> All;
-  std::ifstream File(Source + "/README.md");
+// Adds the examples of the document Name: the lines between each line Open
+// and the next line Close; a page's lines are read as a page's.
+void AddExamples(std::vector<Example>& All, const std::string& Name, const std::string& Open,
+                 const std::string& Close, bool Page) {
+  std::ifstream File(Source + "/" + Name);
   std::vector<ExampleLine> Block;
   int Number = 0;
   int Start = 0;
   bool Inside = false;
   for (std::string Line; std::getline(File, Line);) {
     ++Number;
-    if (!Inside && Line == "```console") {
+    if (!Inside && Line == Open) {
       Inside = true;
       Start = Number;
       Block.clear();
-    } else if (Inside && Line == "```") {
+    } else if (Inside && Line == Close) {
       Inside = false;
-      AddExample(All, "README.md:" + std::to_string(Start), Block, false);
+      AddExample(All, Name + ":" + std::to_string(Start), Block, Page);
     } else if (Inside) {
-      Block.push_back({Line, std::nullopt});
+      Block.push_back(Page ? FromPage(Line) : ExampleLine{Line, std::nullopt});
     }
   }
+}
+
+// The README's examples: each block fenced as ```console.
+std::vector<Example> ReadmeExamples() {
+  std::vector<Example> All;
+  AddExamples(All, "README.md", "```console", "```", false);
   return All;
 }
 
@@ -120,25 +128,7 @@ std::vector<Example> ReadmeExamples() {
 std::vector<Example> PageExamples() {
   std::vector<Example> All;
   for (const programs::Program& P : programs::All) {
-    const std::string Name = P.Name + "/" + P.Name + ".1.in";
-    std::ifstream File(Source + "/" + Name);
-    std::vector<ExampleLine> Block;
-    int Number = 0;
-    int Start = 0;
-    bool Inside = false;
-    for (std::string Line; std::getline(File, Line);) {
-      ++Number;
-      if (Line == ".EX") {
-        Inside = true;
-        Start = Number;
-        Block.clear();
-      } else if (Line == ".EE") {
-        Inside = false;
-        AddExample(All, Name + ":" + std::to_string(Start), Block, true);
-      } else if (Inside) {
-        Block.push_back(FromPage(Line));
-      }
-    }
+    AddExamples(All, P.Name + "/" + P.Name + ".1.in", ".EX", ".EE", true);
   }
   return All;
 }
