@@ -195,6 +195,7 @@ bool SignalPending(pid_t Child, int Signal) {
     std::vector<std::string> Words(Emulator.begin(), Emulator.end());
     Words.push_back(Program);
     std::vector<char*> Arguments;
+    Arguments.reserve(Words.size() + 1);
     for (std::string& Word : Words) {
       Arguments.push_back(Word.data());
     }
