@@ -185,6 +185,10 @@ void ShowReport(std::string_view Report) {
 
 bool CloseOutput() { return close(OutputFd) == 0 || errno == EINTR; }
 
+// A shared input file may be larger than 2 GiB: a 32-bit off_t cannot hold
+// a place past that, and lseek then reports a failure.
+static_assert(sizeof(off_t) >= 8, "build with 64-bit file offsets (_FILE_OFFSET_BITS=64)");
+
 void EndNormally(std::size_t UnreadInput) {
   // Leave a shared input file just past what was used, so that the next
   // program reading it starts there. Pipes and terminals refuse; no matter.

@@ -21,6 +21,15 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # choice before it changes anything. Never Replaces: its files are not ours.
 set(CPACK_DEBIAN_PACKAGE_CONFLICTS vacation)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+# The architecture the programs are built for, in Debian's names; cpack would
+# take the build machine's.
+set(DebianArchitectures x86_64=amd64 aarch64=arm64 s390x=s390x i686=i386)
+list(FILTER DebianArchitectures INCLUDE REGEX "^${CMAKE_SYSTEM_PROCESSOR}=")
+if(DebianArchitectures)
+  string(REGEX REPLACE "^.*=" "" CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${DebianArchitectures})
+elseif(CMAKE_CROSSCOMPILING)
+  message(FATAL_ERROR "no Debian architecture known for ${CMAKE_SYSTEM_PROCESSOR}")
+endif()
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 # Statically linked programs depend on no shared library.

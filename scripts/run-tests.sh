@@ -11,6 +11,11 @@ bash scripts/install-missing.sh cmake make g++ git libgtest-dev clang libclang-r
 # virtual display with a way to find and answer the error box on it.
 bash scripts/install-missing.sh g++-mingw-w64-x86-64-posix python3 googletest wine wine64 xvfb xdotool \
   unzip
+# The Linux builds for other machines (GoogleTest from its source, as for
+# Windows): cross compilers, and qemu-user to run the 64-bit ones (i686 runs
+# on the x86-64 host).
+bash scripts/install-missing.sh g++-s390x-linux-gnu g++-aarch64-linux-gnu g++-i686-linux-gnu \
+  qemu-user
 
 export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 cmake --workflow --preset release
@@ -18,3 +23,6 @@ bash scripts/lint.sh build/release
 cmake --workflow --preset sanitize
 cmake --workflow --preset fuzz
 cmake --workflow --preset windows
+cmake --workflow --preset s390x
+cmake --workflow --preset aarch64
+cmake --workflow --preset i686

@@ -38,6 +38,22 @@ std::string ErasedEcho(const std::string& Typed) {
 }
 #endif
 
+#ifdef EMULATOR
+// The programs are built for another machine and run under its emulator.
+constexpr std::array Emulator{EMULATOR};
+#endif
+
+std::string ShellCommand(const std::string& Program) {
+  std::string Command;
+#ifdef EMULATOR
+  for (const char* Word : Emulator) {
+    Command += Word;
+    Command += ' ';
+  }
+#endif
+  return Command + Program;
+}
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -130,7 +146,13 @@ bool BlockedWriting(pid_t Child, int Fd) {
   long Number = -1;
   std::string FirstArgument;
   Call >> Number >> FirstArgument;
-  return Number == SYS_write && std::strtol(FirstArgument.c_str(), nullptr, 16) == Fd;
+#ifdef EMULATOR
+  // The kernel sees the emulator's own call, numbered as on the host.
+  constexpr long Write = HOST_SYS_WRITE;
+#else
+  constexpr long Write = SYS_write;
+#endif
+  return Number == Write && std::strtol(FirstArgument.c_str(), nullptr, 16) == Fd;
 }
 
 // Signal is sent but the child has not taken it yet.
@@ -165,6 +187,22 @@ bool SignalPending(pid_t Child, int Signal) {
   execlp("wine", "wine", Program.c_str(), static_cast<char*>(nullptr));
 #else
   execl(Program.c_str(), Program.c_str(), static_cast<char*>(nullptr));
+#ifdef EMULATOR
+  // Built for another machine, which the host cannot run (a host program,
+  // such as a shell, ran above): started under the emulator, as CTest starts
+  // the tests.
+  if (errno == ENOEXEC) {
+    std::vector<std::string> Words(Emulator.begin(), Emulator.end());
+    Words.push_back(Program);
+    std::vector<char*> Arguments;
+    Arguments.reserve(Words.size() + 1);
+    for (std::string& Word : Words) {
+      Arguments.push_back(Word.data());
+    }
+    Arguments.push_back(nullptr);
+    execvp(Arguments[0], Arguments.data());
+  }
+#endif
 #endif
   _exit(127);
 }
@@ -575,7 +613,7 @@ std::size_t Terminal::BytesRead() const {
   std::istringstream Io(ProcFile(Child, "io"));
   for (std::string Line; std::getline(Io, Line);) {
     if (Line.starts_with("rchar:")) {
-      return std::strtoull(Line.c_str() + 6, nullptr, 10);
+      return static_cast<std::size_t>(std::strtoull(Line.c_str() + 6, nullptr, 10));
     }
   }
   return 0;

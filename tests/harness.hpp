@@ -58,6 +58,10 @@ struct Result {
 
 Result RunPiped(const std::string& Program, const Options& How);
 Result RunPiped(const std::string& Program, const std::string& Input);
+// What a shell runs to start Program as the harness does: a build for
+// another machine runs under its emulator. (A shell cannot start a Windows
+// program under wine this way.)
+std::string ShellCommand(const std::string& Program);
 
 // Which of the program's standard input and output are the terminal; the
 // other is a pipe. Standard error is always the terminal.

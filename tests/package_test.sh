@@ -2,8 +2,12 @@
 # SPDX-License-Identifier: MIT
 # Installs the build into a temporary prefix and packages it as a .deb, as a
 # user or a packager would, and checks what each of them holds and does.
+# Arguments: the build folder, its C++ compiler, and the emulator that runs
+# its programs, if any.
 set -euo pipefail
 build=$(cd "$1" && pwd)
+compiler=$2
+emulator=("${@:3}")
 source=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -39,7 +43,10 @@ cpack --config "$build/CPackConfig.cmake" -B "$work/package" >/dev/null
 debs=("$work"/package/*.deb)
 ((${#debs[@]} == 1)) || fail "expected one .deb, got ${debs[*]}"
 deb=${debs[0]}
-[[ $(basename "$deb") =~ ^console-dialogues_[0-9.]+_amd64\.deb$ ]] || fail "name: $deb"
+# Labelled for the machine the programs are built for, whatever builds them.
+architecture=$(dpkg-architecture -t "$("$compiler" -dumpmachine)" -qDEB_HOST_ARCH 2>/dev/null)
+[[ $(basename "$deb") =~ ^console-dialogues_[0-9.]+_${architecture}\.deb$ ]] || fail "name: $deb"
+[[ $(dpkg-deb --field "$deb" Architecture) == "$architecture" ]] || fail "not $architecture"
 for field in Package Version Architecture Maintainer Description; do
   [[ -n $(dpkg-deb --field "$deb" "$field") ]] || fail "no $field field"
 done
@@ -54,8 +61,8 @@ for p in "${programs[@]}"; do
   # A here-string, not printf into a pipe: bash writes line by line, and a
   # program that has its answer before the last line may be gone by then;
   # printf would die of SIGPIPE, and pipefail report that.
-  want=$("$build/$p/$p" 2>&1 <<<$'3\n15\n10'; echo "status $?")
-  got=$("$work/root/usr/bin/$p" 2>&1 <<<$'3\n15\n10'; echo "status $?")
+  want=$("${emulator[@]}" "$build/$p/$p" 2>&1 <<<$'3\n15\n10'; echo "status $?")
+  got=$("${emulator[@]}" "$work/root/usr/bin/$p" 2>&1 <<<$'3\n15\n10'; echo "status $?")
   [[ $want == *"status 0" ]] || fail "$p as built: $want"
   [[ $got == "$want" ]] || fail "$p from the package wrote: $got; built: $want"
 done
@@ -77,6 +84,12 @@ licence=$(awk '/^License: Expat$/ { text = ""; next } { text = text $0 "\n" } EN
 
 lintian --fail-on error,warning "$deb" || fail "lintian"
 
+# apt installs only the host's own architecture (or one it was told of).
+if [[ $architecture != "$(dpkg --print-architecture)" ]] &&
+  ! dpkg --print-foreign-architectures | grep -qx "$architecture"; then
+  echo "package test passed (no $architecture packages installable here)"
+  exit 0
+fi
 # With Debian's vacation installed, apt stops before it changes anything.
 dpkg-query -W -f='${Status}' vacation 2>/dev/null | grep -q 'install ok installed' ||
   fail "Debian's vacation is not installed: bash scripts/install-missing.sh vacation"

@@ -57,13 +57,15 @@ TEST(BackPressure, FullNonBlockingOutputIsWaitedFor) {
   }
 }
 
-// A temporary file holding Text, open for reading at its start.
+// A temporary file holding Text from Start on (the rest a hole), open for
+// reading there.
 class SharedInput {
  public:
-  explicit SharedInput(const std::string& Text) : File(std::tmpfile()) {
+  explicit SharedInput(const std::string& Text, off_t Start = 0) : File(std::tmpfile()) {
+    lseek(fileno(File), Start, SEEK_SET);
     std::fputs(Text.c_str(), File);
     std::fflush(File);
-    lseek(fileno(File), 0, SEEK_SET);
+    lseek(fileno(File), Start, SEEK_SET);
   }
   ~SharedInput() { std::fclose(File); }
   SharedInput(const SharedInput&) = delete;
@@ -82,7 +84,6 @@ class SharedInput {
 };
 
 TEST(SharedInputFile, EachProgramLeavesItJustPastItsAnswers) {
-  const SharedInput Answers("25\n3 7 and the rest\n2 9\nleft for the next reader\n");
   struct Turn {
     std::string Program;
     std::string Out;
@@ -93,12 +94,16 @@ TEST(SharedInputFile, EachProgramLeavesItJustPastItsAnswers) {
       {programs::Path("strictmax"), TwoNumbers + "7\n", 20},
       {programs::Path("eithermax"), TwoNumbers + "9\n", 24},
   };
-  for (const Turn& T : Turns) {
-    const auto Got = Answers.Run(T.Program);
-    EXPECT_EQ(Got.Out, T.Out) << T.Program;
-    EXPECT_EQ(Got.Err, "");
-    EXPECT_EQ(Got.Status, 0);
-    EXPECT_EQ(Answers.Offset(), T.Offset) << T.Program;
+  // Also past 4 GiB, beyond what 32-bit file offsets reach.
+  for (const off_t Start : {off_t{0}, off_t{5} << 30}) {
+    const SharedInput Answers("25\n3 7 and the rest\n2 9\nleft for the next reader\n", Start);
+    for (const Turn& T : Turns) {
+      const auto Got = Answers.Run(T.Program);
+      EXPECT_EQ(Got.Out, T.Out) << T.Program << " from " << Start;
+      EXPECT_EQ(Got.Err, "");
+      EXPECT_EQ(Got.Status, 0);
+      EXPECT_EQ(Answers.Offset(), Start + T.Offset) << T.Program << " from " << Start;
+    }
   }
 }
 

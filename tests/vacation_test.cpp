@@ -153,7 +153,8 @@ TEST(VacationErrors, NotANumberEndsAtThatQuestion) {
 
 TEST(VacationErrors, ArgumentsAreIgnored) {
   // The harness passes none; a shell that passes some must get the same.
-  const auto Got = RunPiped("/bin/sh", "exec " + Vacation + " a b --help <<EOF\n3\n15\n10\nEOF\n");
+  const auto Got = RunPiped(
+      "/bin/sh", "exec " + harness::ShellCommand(Vacation) + " a b --help <<EOF\n3\n15\n10\nEOF\n");
   EXPECT_TRUE(Shows(Got, Prompts + Result10, 0));
 }
 

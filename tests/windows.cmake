@@ -8,13 +8,7 @@ include(ExternalProject)
 
 set(WinePrefix ${PROJECT_BINARY_DIR}/wineprefix)
 
-# GoogleTest from Debian's source, without the project's warnings.
-get_directory_property(Options COMPILE_OPTIONS)
-set_directory_properties(PROPERTIES COMPILE_OPTIONS "")
-set(INSTALL_GTEST OFF)
-set(BUILD_GMOCK OFF)
-add_subdirectory(/usr/src/googletest ${PROJECT_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
-set_directory_properties(PROPERTIES COMPILE_OPTIONS "${Options}")
+include(googletest.cmake)
 
 # The prefixes are made once, before any test, so that parallel first runs do
 # not race to make them: one for the tests, one for those with a display.
