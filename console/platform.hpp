@@ -42,8 +42,10 @@ bool InterruptPending();
 
 bool IsTerminal(Stream Which);
 
-// Shows a run-time error report (one line, no line end) to the user.
-void ShowReport(std::string_view Report);
+// Shows a run-time error report (one line, no line end) to the user. Where
+// it is written, it is written as Write writes; false when not all of it
+// went out.
+bool ShowReport(std::string_view Report, bool GiveUpOnInterrupt);
 
 // Closes standard output; false when the system says written data was lost.
 bool CloseOutput();
