@@ -175,6 +175,8 @@ TEST_P(FaultTest, InterruptWhileWriting) {
     How.Out = C.Out;
     How.Err = C.Err;
     How.Interrupt.Times = C.Interrupts;
+    // A write given up needs no reader: the program must end by itself.
+    How.Interrupt.ThenRead = C.Interrupts < 2;
     if (C.BadAnswer) {
       How.Feed = {{"x\n"}};
     }
@@ -196,7 +198,7 @@ TEST(InterruptWhileWriting, CutShortEndsAtTheSecond) {
   How.Feed = {{"13\n", 300}};
   How.Out = harness::Output::FilledPipe;
   How.Room = 4096;
-  How.Interrupt.Times = 2;
+  How.Interrupt = {2, "", false};
   const auto Got = RunPiped(D.Program, How);
   std::string All;
   for (int I = 0; I < 301; ++I) {

@@ -443,19 +443,22 @@ class Pump {
     }
   }
 
-  // False when the time limit passed first.
-  bool Go() {
+  // Why the program had to be killed, or "" when it ended.
+  std::string Go() {
     while (Run.FromChild[0] >= 0 || Run.FromChild[1] >= 0) {
       if (Clock::now() > Deadline) {
         kill(Run.Child, SIGKILL);
-        return false;
+        return "still ran after " + std::to_string(How.Limit.count()) + " s";
       }
       Interrupt();
-      Release();
+      if (!Release()) {
+        kill(Run.Child, SIGKILL);
+        return "was blocked again after its last SIGINT, on a stream never to be read";
+      }
       GiveFeed();
       Transfer();
     }
-    return true;
+    return "";
   }
 
   std::array<std::string, 2> Taken;
@@ -496,15 +499,21 @@ class Pump {
   // A filled stream is read once the program is blocked on it and every
   // interrupt is sent and taken (or it ended): reading sooner could let a
   // write finish before the program meets the full pipe or the signal.
-  void Release() {
+  // False when the program waits on a stream that stays unread.
+  bool Release() {
     if (!Held[0] && !Held[1]) {
-      return;
+      return true;
+    }
+    if (Ended()) {
+      Held = {false, false};
+      return true;
     }
     const bool Done =
         Sent == How.Interrupt.Times && (Sent == 0 ? Blocked() : !SignalPending(Run.Child, SIGINT));
-    if (Done || Ended()) {
+    if (Done && How.Interrupt.ThenRead) {
       Held = {false, false};
     }
+    return !Done || How.Interrupt.ThenRead || !Blocked();
   }
 
   void GiveFeed() {
@@ -605,7 +614,7 @@ Result RunPiped(const std::string& Program, const std::string& Input) {
 Result RunPiped(const std::string& Program, const Options& How) {
   Started Run = Start(Program, How);
   Pump Pumped(How, Run);
-  const bool InTime = Pumped.Go();
+  const std::string Killed = Pumped.Go();
   for (const int Fd : {Run.ToChild, Run.FromChild[0], Run.FromChild[1]}) {
     if (Fd >= 0) {
       close(Fd);
@@ -632,9 +641,9 @@ Result RunPiped(const std::string& Program, const Options& How) {
   Got.Out = FromWindowsText(Got.Out);
   Got.Err = FromWindowsText(Got.Err);
 #endif
-  if (!InTime) {
-    throw std::runtime_error(Program + " still ran after " + std::to_string(How.Limit.count()) +
-                             " s; it had written: " + Got.Out.substr(0, 200));
+  if (!Killed.empty()) {
+    throw std::runtime_error(Program + " " + Killed +
+                             "; it had written: " + Got.Out.substr(0, 200));
   }
   return Got;
 }

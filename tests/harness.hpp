@@ -51,10 +51,13 @@ struct Piece {
 // Times SIGINTs: the first once standard output holds After, or with After
 // empty once the program is blocked (writing to a filled stream, or
 // waiting); each other once the one before is taken and the program is
-// blocked again. A run that interrupts keeps its input open.
+// blocked again. A run that interrupts keeps its input open. Without
+// ThenRead a filled stream is never read: the program must end by itself,
+// and one blocked again after the last SIGINT fails the run at once.
 struct Interrupts {
   int Times = 0;
   std::string After;
+  bool ThenRead = true;
 };
 
 struct Options {

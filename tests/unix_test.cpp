@@ -58,7 +58,7 @@ TEST(BackPressure, FullNonBlockingOutputIsWaitedFor) {
     How.In = harness::Input::File;
     How.Feed = C.Feed;
     How.Out = harness::Output::FilledNonBlocking;
-    How.Interrupt.Times = C.Interrupts;
+    How.Interrupt = {C.Interrupts, "", C.Interrupts < 2};
     const auto Got = RunPiped(C.Program, How);
     const int Row = static_cast<int>(&C - Cases.data());
     EXPECT_EQ(Got.Out, C.Out) << Row;
