@@ -24,6 +24,11 @@ const std::vector<Dialogue>& Dialogues = programs::Dialogues();
 
 std::string Name(const ::testing::TestParamInfo<Dialogue>& Info) { return Info.param.Name; }
 
+// A descriptor limit that leaves one free beside the standard streams: the
+// loader of a dynamically linked program opens one file at a time, a pipe
+// needs two.
+constexpr unsigned TooFewForAPipe = 4;
+
 using programs::IsReport;
 using programs::PlaceOf;
 using programs::Shows;
@@ -165,8 +170,10 @@ TEST_P(FaultTest, InterruptWhileWriting) {
       {"once", Output::FilledPipe, Errors::Pipe, 1, 0, false, Prompt, 255},
       {"twice", Output::FilledPipe, Errors::Pipe, 2, 0, false, "", 255},
       {"twice, non-blocking", Output::FilledNonBlocking, Errors::Pipe, 2, 0, false, "", 255},
-      {"once, no descriptor to spare", Output::FilledPipe, Errors::Pipe, 1, 3, false, Prompt, 255},
-      {"twice, no descriptor to spare", Output::FilledPipe, Errors::Pipe, 2, 3, false, "", 255},
+      {"once, too few descriptors", Output::FilledPipe, Errors::Pipe, 1, TooFewForAPipe, false,
+       Prompt, 255},
+      {"twice, too few descriptors", Output::FilledPipe, Errors::Pipe, 2, TooFewForAPipe, false, "",
+       255},
       {"the report, once", Output::Pipe, Errors::FilledPipe, 1, 0, true, Prompt, 106},
       {"the report, twice", Output::Pipe, Errors::FilledPipe, 2, 0, true, Prompt, 255},
   };
@@ -213,10 +220,10 @@ TEST(InterruptWhileWriting, CutShortEndsAtTheSecond) {
 TEST_P(FaultTest, CtrlCAtEachPromptAndInAnAnswerIs255) {
   const Dialogue& D = GetParam();
   for (std::size_t Answered = 0; Answered < D.Steps.size(); ++Answered) {
-    // Ctrl+C is heard also when the program cannot open a descriptor more.
+    // Ctrl+C is heard also when the program cannot make a pipe.
     std::optional<harness::DescriptorLimit> Limit;
     if (Answered + 1 == D.Steps.size()) {
-      Limit.emplace(3);
+      Limit.emplace(TooFewForAPipe);
     }
     // Ctrl+D hands a half-typed line to the program, which then waits for
     // the rest of its answer.

@@ -628,6 +628,10 @@ Result RunPiped(const std::string& Program, const Options& How) {
   }
   Got.Status = StatusOf(WaitStatus);
   Got.PeakKib = Usage.ru_maxrss;
+  if (!Killed.empty()) {
+    throw std::runtime_error(Program + " " + Killed +
+                             "; it had written: " + Pumped.Taken[0].substr(0, 200));
+  }
   Got.Out = WithoutFiller(Pumped.Taken[0], Run.Filler[0], "the output");
   Got.Err = WithoutFiller(Pumped.Taken[1], Run.Filler[1], "the errors");
   if (Run.OutputFile != nullptr) {
@@ -641,10 +645,6 @@ Result RunPiped(const std::string& Program, const Options& How) {
   Got.Out = FromWindowsText(Got.Out);
   Got.Err = FromWindowsText(Got.Err);
 #endif
-  if (!Killed.empty()) {
-    throw std::runtime_error(Program + " " + Killed +
-                             "; it had written: " + Got.Out.substr(0, 200));
-  }
   return Got;
 }
 
