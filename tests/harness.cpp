@@ -53,9 +53,16 @@ unsigned ChildDescriptors = 0;  // the limit of a DescriptorLimit alive, or 0
 
 // The child starts with the signal state of a fresh shell, whatever the test
 // runner has set, but for SIGINT as the test's parent would leave it; and
-// with the descriptor limit a test set.
+// with the descriptor limit a test set, counted without what the runner
+// left open (the harness's own descriptors close when the program starts).
 void ResetSignals(Sigint Interrupt = Sigint::Default) {
   if (ChildDescriptors != 0) {
+    for (int Fd = 3; Fd < 1024; ++Fd) {
+      const int Flags = fcntl(Fd, F_GETFD);
+      if (Flags >= 0 && (Flags & FD_CLOEXEC) == 0) {
+        close(Fd);
+      }
+    }
     rlimit Descriptors{};
     getrlimit(RLIMIT_NOFILE, &Descriptors);
     Descriptors.rlim_cur = ChildDescriptors;
