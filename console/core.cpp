@@ -34,15 +34,18 @@ bool Ending = false;  // an end is under way: no second one may start
 // statement. The report still names the statement that wrote the first byte
 // the system did not take: each checked statement's pending output is a row
 // (its place, and where its output ends in the buffer), one row for checks
-// of one place in a row. A full table is flushed early.
+// of one place in a row. The latest row is kept apart, so that a prompt
+// asked again and again only moves CheckedLength; a full table is flushed
+// early.
 struct PendingWrite {
   Place Where;
   std::size_t End;
 };
 constexpr std::size_t MostPendingWrites = 8;
-PendingWrite PendingWrites[MostPendingWrites];
+PendingWrite PendingWrites[MostPendingWrites];  // the rows before the latest
 std::size_t PendingCount = 0;
-std::size_t CheckedLength = 0;  // the output that rows cover: the last row's End, or 0
+Place LatestWrite{};            // the latest row's place: no statement's when File is null
+std::size_t CheckedLength = 0;  // the latest row's end, or 0
 Place LostWrite{};
 bool WriteLost = false;  // LostWrite's output was lost: the report names it
 
@@ -91,7 +94,8 @@ bool FindWriter(std::size_t Offset, Place& Writer) {
       return true;
     }
   }
-  return false;
+  Writer = LatestWrite;
+  return CheckedLength > Offset;
 }
 
 void Flush() {
@@ -113,6 +117,7 @@ void Flush() {
     }
   }
   PendingCount = 0;
+  LatestWrite = {};
   CheckedLength = 0;
 }
 
@@ -185,6 +190,12 @@ unsigned FileNameHash(const char* File) {
   EndProgram(Shown || !platform::InterruptPending() ? Number : Interrupted);
 }
 
+// The error of a statement checked at Where, or of the one whose output was
+// lost. Apart, so that a check passes its place in registers.
+[[noreturn, gnu::cold, gnu::noinline]] void EndWithPendingError(Place Where) {
+  EndWithError(Status, WriteLost ? LostWrite : Where);
+}
+
 // Refills the input buffer; false at end of input or when the status is set.
 bool Fill() {
   if (Status != 0 || InputEnded) {
@@ -241,26 +252,25 @@ void Put(const char* Data, std::size_t Length) {
   PutInPieces(Data, Length);
 }
 
-// A new row for the output written since the last row, flushing first when
-// the table is full.
+// A new latest row for the output written since the last one, flushing
+// instead when the table is full.
 [[gnu::noinline]] void AddPendingWrite(Place Where) {
-  if (PendingCount == MostPendingWrites) {
-    Flush();
-    return;
+  if (LatestWrite.File != nullptr) {
+    if (PendingCount == MostPendingWrites) {
+      Flush();
+      return;
+    }
+    PendingWrites[PendingCount++] = {LatestWrite, CheckedLength};
   }
-  PendingWrites[PendingCount++] = {Where, OutputLength};
+  LatestWrite = Where;
   CheckedLength = OutputLength;
 }
 
-// The output since the last row is Where's; a prompt asked again and again
-// only moves its row's end.
+// The output since the latest row is Where's.
 void NoteWrite(Place Where) {
-  if (PendingCount != 0) {
-    PendingWrite& Last = PendingWrites[PendingCount - 1];
-    if (Last.Where.Line == Where.Line && Last.Where.File == Where.File) {
-      Last.End = CheckedLength = OutputLength;
-      return;
-    }
+  if (LatestWrite.Line == Where.Line && LatestWrite.File == Where.File) {
+    CheckedLength = OutputLength;
+    return;
   }
   AddPendingWrite(Where);
 }
@@ -437,6 +447,7 @@ void Open(int InputFd, int OutputFd, int ErrorFd) {
   OutputLength = 0;
   Ending = false;
   PendingCount = CheckedLength = 0;
+  LatestWrite = {};
   WriteLost = false;
   AtLineStart = true;
   LineEndOwed = false;
@@ -503,7 +514,7 @@ void CheckIo(Place Where) {
     EndInterrupted();
   }
   if (Status != 0) {
-    EndWithError(Status, WriteLost ? LostWrite : Where);
+    EndWithPendingError(Where);
   }
 }
 

@@ -25,6 +25,8 @@ int ErrorFd = 2;
 // returned; the core asks after every statement that could block.
 volatile std::sig_atomic_t Interrupts = 0;
 sigset_t InterruptOnly;
+sigset_t WaitMask;  // the mask while waiting: the program's own, SIGINT let in
+fd_set Ready;       // all clear but while a wait is being set up
 
 extern "C" void OnInterrupt(int /*Signal*/) {
   // SIGINT is blocked while this runs: no two of these overlap.
@@ -47,18 +49,14 @@ int FdOf(Stream Which) {
 // interrupts passes Heard; true when it has. SIGINT stays blocked from the
 // count's check until pselect lets it in.
 bool WaitFor(int Fd, bool ToWrite, std::sig_atomic_t Heard) {
-  sigset_t Before;
-  sigprocmask(SIG_BLOCK, &InterruptOnly, &Before);
+  sigprocmask(SIG_BLOCK, &InterruptOnly, nullptr);
   if (Interrupts <= Heard && Fd >= 0 && Fd < FD_SETSIZE) {
-    sigset_t During = Before;
-    sigdelset(&During, SIGINT);
-    fd_set Ready;
-    FD_ZERO(&Ready);
     FD_SET(Fd, &Ready);
     pselect(Fd + 1, ToWrite ? nullptr : &Ready, ToWrite ? &Ready : nullptr, nullptr, nullptr,
-            &During);
+            &WaitMask);
+    FD_CLR(Fd, &Ready);
   }
-  sigprocmask(SIG_SETMASK, &Before, nullptr);
+  sigprocmask(SIG_UNBLOCK, &InterruptOnly, nullptr);
   return Interrupts > Heard;
 }
 
@@ -82,7 +80,8 @@ void Start(int NewInputFd, int NewOutputFd, int NewErrorFd) {
     sigaction(SIGINT, &Action, nullptr);
   }
   // A parent's blocked mask would otherwise make Ctrl+C do nothing.
-  sigprocmask(SIG_UNBLOCK, &InterruptOnly, nullptr);
+  sigprocmask(SIG_UNBLOCK, &InterruptOnly, &WaitMask);
+  sigdelset(&WaitMask, SIGINT);
   // A reader that went away is a failed write (error 101), not a silent death.
   Action.sa_handler = SIG_IGN;
   sigaction(SIGPIPE, &Action, nullptr);
