@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The console on POSIX systems: read(2) and write(2) on the given
 // descriptors, and Ctrl+C counted by a signal handler. A wait (for input, or
-// for room in a full non-blocking output) is a pselect that alone lets
-// SIGINT in, so an interrupt that comes just before it cannot be missed, and
-// no descriptor of its own is needed. Only POSIX.1-2008 interfaces.
+// for room in a full non-blocking output) looks at the count with SIGINT
+// blocked and lets it in only inside pselect, so an interrupt just before
+// the wait cannot be missed and no descriptor of its own is needed. Only
+// POSIX.1-2008 interfaces.
 #include <sys/select.h>
 #include <unistd.h>
 
