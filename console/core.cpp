@@ -31,11 +31,23 @@ std::size_t OutputLength = 0;
 bool Ending = false;  // an end is under way: no second one may start
 
 // Output goes out lazily, so a write that fails is noticed at a later
-// statement. The report still names the first statement whose output was
-// lost: the place of its check is kept while that output is pending.
-bool WritePending = false;  // checked output not yet handed to the system
-Place PendingWrite{};
-bool WriteLost = false;  // PendingWrite's output was lost: the report names it
+// statement. The report still names the statement that wrote the first byte
+// the system did not take: each checked statement's pending output is a row
+// (its place, and where its output ends in the buffer), one row for checks
+// of one place in a row. The latest row is kept apart, so that a prompt
+// asked again and again only moves CheckedLength; a full table is flushed
+// early.
+struct PendingWrite {
+  Place Where;
+  std::size_t End;
+};
+constexpr std::size_t MostPendingWrites = 8;
+PendingWrite PendingWrites[MostPendingWrites];  // the rows before the latest
+std::size_t PendingCount = 0;
+Place LatestWrite{};            // the latest row's place: no statement's when File is null
+std::size_t CheckedLength = 0;  // the latest row's end, or 0
+Place LostWrite{};
+bool WriteLost = false;  // LostWrite's output was lost: the report names it
 
 // Where the cursor stands on a terminal: after a line end, or not. When
 // input at a terminal ends mid-line, the next text shown there starts on a
@@ -54,15 +66,15 @@ EndHandler End = LeaveProcess;
 
 [[noreturn]] void EndInterrupted();
 
-// Writes all bytes; false when the stream refuses them. Ctrl+C while blocked
-// here ends the program once these bytes are out; a second one while ending
-// gives up on them.
-bool WriteAll(Stream To, const char* Data, std::size_t Length) {
-  const bool Written = platform::Write(To, Data, Length, Ending) == Length;
+// Writes the bytes; how many the system took. The first Ctrl+C lets a
+// blocked write finish and ends the program after it; once one has come,
+// the next gives up on what is still being written.
+std::size_t WriteAll(Stream To, const char* Data, std::size_t Length) {
+  const std::size_t Taken = platform::Write(To, Data, Length, platform::InterruptPending());
   if (!Ending && platform::InterruptPending()) {
     EndInterrupted();
   }
-  return Written;
+  return Taken;
 }
 
 // Pays a line end owed to the screen, when To is where the screen is.
@@ -73,6 +85,19 @@ void StartOnNewLine(Stream To) {
   }
 }
 
+// The place of the row that holds output byte Offset; false when no
+// checked statement wrote it, so the check still to come names it.
+bool FindWriter(std::size_t Offset, Place& Writer) {
+  for (std::size_t Row = 0; Row < PendingCount; ++Row) {
+    if (PendingWrites[Row].End > Offset) {
+      Writer = PendingWrites[Row].Where;
+      return true;
+    }
+  }
+  Writer = LatestWrite;
+  return CheckedLength > Offset;
+}
+
 void Flush() {
   if (OutputLength == 0) {
     return;
@@ -81,12 +106,19 @@ void Flush() {
   const std::size_t Length = OutputLength;
   OutputLength = 0;
   AtLineStart = OutputBuffer[Length - 1] == '\n';
-  const bool Written = WriteAll(Stream::Output, OutputBuffer, Length);
-  if (!Written && Status == 0) {
-    Status = WriteFailed;
-    WriteLost = WritePending;
+  const std::size_t Taken = WriteAll(Stream::Output, OutputBuffer, Length);
+  if (Taken < Length) {
+    if (Ending && platform::InterruptPending()) {
+      EndProgram(Interrupted);  // given up by a second Ctrl+C: nothing more is shown
+    }
+    if (Status == 0) {
+      Status = WriteFailed;
+      WriteLost = FindWriter(Taken, LostWrite);
+    }
   }
-  WritePending = false;
+  PendingCount = 0;
+  LatestWrite = {};
+  CheckedLength = 0;
 }
 
 [[noreturn]] void EndInterrupted() {
@@ -151,8 +183,17 @@ unsigned FileNameHash(const char* File) {
   *To++ = ':';
   To = PutHex4(To, Where.Line & 0xFFFFU);
   *To++ = '.';
-  platform::ShowReport({Report, static_cast<std::size_t>(To - Report)});
-  EndProgram(Number);
+  // Written as any blocked write: the first Ctrl+C lets it finish, the next
+  // gives up on it, and then the status says Ctrl+C, not the unseen error.
+  const bool Shown = platform::ShowReport({Report, static_cast<std::size_t>(To - Report)},
+                                          platform::InterruptPending());
+  EndProgram(Shown || !platform::InterruptPending() ? Number : Interrupted);
+}
+
+// The error of a statement checked at Where, or of the one whose output was
+// lost. Apart, so that a check passes its place in registers.
+[[noreturn, gnu::cold, gnu::noinline]] void EndWithPendingError(Place Where) {
+  EndWithError(Status, WriteLost ? LostWrite : Where);
 }
 
 // Refills the input buffer; false at end of input or when the status is set.
@@ -209,6 +250,29 @@ void Put(const char* Data, std::size_t Length) {
     return;
   }
   PutInPieces(Data, Length);
+}
+
+// A new latest row for the output written since the last one, flushing
+// instead when the table is full.
+[[gnu::noinline]] void AddPendingWrite(Place Where) {
+  if (LatestWrite.File != nullptr) {
+    if (PendingCount == MostPendingWrites) {
+      Flush();
+      return;
+    }
+    PendingWrites[PendingCount++] = {LatestWrite, CheckedLength};
+  }
+  LatestWrite = Where;
+  CheckedLength = OutputLength;
+}
+
+// The output since the latest row is Where's.
+void NoteWrite(Place Where) {
+  if (LatestWrite.Line == Where.Line && LatestWrite.File == Where.File) {
+    CheckedLength = OutputLength;
+    return;
+  }
+  AddPendingWrite(Where);
 }
 
 bool IsBlank(unsigned char C) { return C <= ' '; }
@@ -382,7 +446,9 @@ void Open(int InputFd, int OutputFd, int ErrorFd) {
   InputEnded = false;
   OutputLength = 0;
   Ending = false;
-  WritePending = WriteLost = false;
+  PendingCount = CheckedLength = 0;
+  LatestWrite = {};
+  WriteLost = false;
   AtLineStart = true;
   LineEndOwed = false;
   platform::Start(InputFd, OutputFd, ErrorFd);
@@ -441,15 +507,14 @@ void SkipRestOfLine() {
 int IoStatus() { return Status; }
 
 void CheckIo(Place Where) {
+  if (OutputLength != CheckedLength) {
+    NoteWrite(Where);
+  }
   if (platform::InterruptPending()) {
     EndInterrupted();
   }
   if (Status != 0) {
-    EndWithError(Status, WriteLost ? PendingWrite : Where);
-  }
-  if (!WritePending && OutputLength > 0) {
-    WritePending = true;
-    PendingWrite = Where;
+    EndWithPendingError(Where);
   }
 }
 

@@ -32,9 +32,10 @@ struct ReadResult {
 ReadResult Read(unsigned char* Buffer, std::size_t Size);
 
 // Writes Data and returns how many of its bytes the system took: Length
-// when all went out, fewer when the stream refused the rest. An interrupt
-// while the write is blocked lets it finish (InterruptPending() tells
-// afterwards), unless GiveUpOnInterrupt: then the write is abandoned.
+// when all went out, fewer when the stream refused the rest. Every interrupt
+// during the write counts, whatever the call it cut short returned: the
+// first lets the write finish (InterruptPending() tells afterwards), a
+// second abandons it; with GiveUpOnInterrupt the first abandons it.
 std::size_t Write(Stream To, const char* Data, std::size_t Length, bool GiveUpOnInterrupt);
 
 // True once Ctrl+C (or Ctrl+Break) has come.
@@ -42,8 +43,10 @@ bool InterruptPending();
 
 bool IsTerminal(Stream Which);
 
-// Shows a run-time error report (one line, no line end) to the user.
-void ShowReport(std::string_view Report);
+// Shows a run-time error report (one line, no line end) to the user. Where
+// it is written, it is written as Write writes; false when not all of it
+// went out.
+bool ShowReport(std::string_view Report, bool GiveUpOnInterrupt);
 
 // Closes standard output; false when the system says written data was lost.
 bool CloseOutput();

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
 // The console on POSIX systems: read(2) and write(2) on the given
-// descriptors, and Ctrl+C through a self-pipe so that a waiting read or a
-// write held back by a full non-blocking descriptor hears it without a race.
-// Only POSIX.1-2008 interfaces.
-#include <fcntl.h>
-#include <poll.h>
+// descriptors, and Ctrl+C counted by a signal handler. A wait (for input, or
+// for room in a full non-blocking output) looks at the count with SIGINT
+// blocked and lets it in only inside pselect, so an interrupt just before
+// the wait cannot be missed and no descriptor of its own is needed. Only
+// POSIX.1-2008 interfaces.
+#include <sys/select.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -21,52 +22,16 @@ int InputFd = 0;
 int OutputFd = 1;
 int ErrorFd = 2;
 
-// Set by Ctrl+C; the core asks for it after every statement that could
-// block and ends the program there.
-volatile std::sig_atomic_t InterruptSeen = 0;
-// Ctrl+C's byte in this pipe wakes a wait (for input, or for room in a full
-// non-blocking output) even when the signal came just before the wait
-// began. A write blocked in write(2) is woken by the signal itself (EINTR).
-// Made once; later starts only empty it.
-int InterruptPipe[2] = {-1, -1};
+// Ctrl+C presses so far. Each one counts, whatever the call it cut short
+// returned; the core asks after every statement that could block.
+volatile std::sig_atomic_t Interrupts = 0;
+sigset_t InterruptOnly;
+sigset_t WaitMask;  // the mask while waiting: the program's own, SIGINT let in
+fd_set Ready;       // all clear but while a wait is being set up
 
 extern "C" void OnInterrupt(int /*Signal*/) {
-  InterruptSeen = 1;
-  const int Saved = errno;
-  const char Byte = 0;
-  [[maybe_unused]] const ssize_t Ignored = write(InterruptPipe[1], &Byte, 1);
-  errno = Saved;
-}
-
-// Takes the bytes of earlier interrupts out of the pipe; true if there were any.
-bool DrainInterruptPipe() {
-  char Bytes[64];
-  bool Any = false;
-  while (read(InterruptPipe[0], Bytes, sizeof Bytes) > 0) {
-    Any = true;
-  }
-  return Any;
-}
-
-void MakeInterruptPipe() {
-  if (InterruptPipe[0] >= 0) {
-    DrainInterruptPipe();
-    return;
-  }
-  int Made[2];
-  if (pipe(Made) != 0) {
-    return;  // polls then ignore the pipe; Ctrl+C is still seen at the next check
-  }
-  for (int End = 0; End < 2; ++End) {
-    // Above the standard descriptors, so a closed one stays closed.
-    InterruptPipe[End] = Made[End];
-    if (Made[End] <= 2) {
-      InterruptPipe[End] = fcntl(Made[End], F_DUPFD, 3);
-      close(Made[End]);
-    }
-    fcntl(InterruptPipe[End], F_SETFD, FD_CLOEXEC);
-    fcntl(InterruptPipe[End], F_SETFL, O_NONBLOCK);  // a new pipe has no other flags
-  }
+  // SIGINT is blocked while this runs: no two of these overlap.
+  Interrupts = Interrupts + 1;
 }
 
 int FdOf(Stream Which) {
@@ -81,13 +46,19 @@ int FdOf(Stream Which) {
   return ErrorFd;
 }
 
-// Waits until Fd is ready for Events or an interrupt comes; true for an
-// interrupt, which is then taken out of the pipe.
-bool WaitFor(int Fd, short Events) {
-  pollfd Watch[2] = {{Fd, Events, 0}, {InterruptPipe[0], POLLIN, 0}};
-  while (poll(Watch, 2, -1) < 0 && errno == EINTR) {
+// Waits until Fd is ready (to read, or to take more output) or the count of
+// interrupts passes Heard; true when it has. SIGINT stays blocked from the
+// count's check until pselect lets it in.
+bool WaitFor(int Fd, bool ToWrite, std::sig_atomic_t Heard) {
+  sigprocmask(SIG_BLOCK, &InterruptOnly, nullptr);
+  if (Interrupts <= Heard && Fd >= 0 && Fd < FD_SETSIZE) {
+    FD_SET(Fd, &Ready);
+    pselect(Fd + 1, ToWrite ? nullptr : &Ready, ToWrite ? &Ready : nullptr, nullptr, nullptr,
+            &WaitMask);
+    FD_CLR(Fd, &Ready);
   }
-  return (Watch[1].revents & POLLIN) != 0 && DrainInterruptPipe();
+  sigprocmask(SIG_UNBLOCK, &InterruptOnly, nullptr);
+  return Interrupts > Heard;
 }
 
 }  // namespace
@@ -96,8 +67,9 @@ void Start(int NewInputFd, int NewOutputFd, int NewErrorFd) {
   InputFd = NewInputFd;
   OutputFd = NewOutputFd;
   ErrorFd = NewErrorFd;
-  InterruptSeen = 0;
-  MakeInterruptPipe();
+  Interrupts = 0;
+  sigemptyset(&InterruptOnly);
+  sigaddset(&InterruptOnly, SIGINT);
 
   // A job that its shell started with Ctrl+C ignored is meant to outlive it.
   struct sigaction Action;  // filled in by the first call
@@ -109,10 +81,8 @@ void Start(int NewInputFd, int NewOutputFd, int NewErrorFd) {
     sigaction(SIGINT, &Action, nullptr);
   }
   // A parent's blocked mask would otherwise make Ctrl+C do nothing.
-  sigset_t Interrupt;
-  sigemptyset(&Interrupt);
-  sigaddset(&Interrupt, SIGINT);
-  sigprocmask(SIG_UNBLOCK, &Interrupt, nullptr);
+  sigprocmask(SIG_UNBLOCK, &InterruptOnly, &WaitMask);
+  sigdelset(&WaitMask, SIGINT);
   // A reader that went away is a failed write (error 101), not a silent death.
   Action.sa_handler = SIG_IGN;
   sigaction(SIGPIPE, &Action, nullptr);
@@ -120,7 +90,7 @@ void Start(int NewInputFd, int NewOutputFd, int NewErrorFd) {
 
 ReadResult Read(unsigned char* Buffer, std::size_t Size) {
   for (;;) {
-    if (InterruptSeen != 0 || WaitFor(InputFd, POLLIN)) {
+    if (WaitFor(InputFd, false, 0)) {
       return {ReadResult::Interrupted, 0};
     }
     const ssize_t Count = read(InputFd, Buffer, Size);
@@ -139,48 +109,38 @@ ReadResult Read(unsigned char* Buffer, std::size_t Size) {
 std::size_t Write(Stream To, const char* Data, std::size_t Length, bool GiveUpOnInterrupt) {
   const int Fd = FdOf(To);
   const std::size_t Total = Length;
-  bool GiveUp = GiveUpOnInterrupt;
-  if (InterruptSeen != 0) {
-    DrainInterruptPipe();  // already heard; only a new Ctrl+C counts here
-  }
+  // The interrupts this write outlives: one more than now, or none.
+  const std::sig_atomic_t Outlived = Interrupts + (GiveUpOnInterrupt ? 0 : 1);
   while (Length > 0) {
     const ssize_t Written = write(Fd, Data, Length);
-    if (Written >= 0) {
+    if (Written > 0) {
       Data += Written;
       Length -= static_cast<std::size_t>(Written);
-      continue;
-    }
-    bool Interrupt = false;
-    if (errno == EINTR) {
-      Interrupt = InterruptSeen != 0 && DrainInterruptPipe();
-    } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+    } else if (Written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       // A full non-blocking descriptor: wait until it takes more.
-      Interrupt = WaitFor(Fd, POLLOUT);
-    } else {
+      WaitFor(Fd, true, Outlived);
+    } else if (Written == 0 || errno != EINTR) {
       return Total - Length;
     }
-    if (Interrupt) {
-      if (GiveUp) {
-        return Total - Length;
-      }
-      GiveUp = true;  // this write still goes out; another Ctrl+C abandons it
+    if (Interrupts > Outlived) {
+      return Total - Length;
     }
   }
   return Total;
 }
 
-bool InterruptPending() { return InterruptSeen != 0; }
+bool InterruptPending() { return Interrupts != 0; }
 
 bool IsTerminal(Stream Which) { return isatty(FdOf(Which)) == 1; }
 
-void ShowReport(std::string_view Report) {
+bool ShowReport(std::string_view Report, bool GiveUpOnInterrupt) {
   char Line[128];
   const std::size_t Length = Report.size() < sizeof Line - 1 ? Report.size() : sizeof Line - 1;
   // Not string_view::copy: its range check would link the exception runtime,
   // and its start-up work, into every program.
   std::memcpy(Line, Report.data(), Length);
   Line[Length] = '\n';
-  Write(Stream::Error, Line, Length + 1, true);
+  return Write(Stream::Error, Line, Length + 1, GiveUpOnInterrupt) == Length + 1;
 }
 
 bool CloseOutput() { return close(OutputFd) == 0 || errno == EINTR; }

@@ -203,7 +203,7 @@ bool InterruptPending() { return Interrupts.load() > 0; }
 
 bool IsTerminal(Stream Which) { return IsConsole(HandleOf(Which)); }
 
-void ShowReport(std::string_view Report) {
+bool ShowReport(std::string_view Report, bool GiveUpOnInterrupt) {
   char Line[128];
   const std::size_t Length = Report.size() < sizeof Line - 3 ? Report.size() : sizeof Line - 3;
   std::memcpy(Line, Report.data(), Length);  // as on POSIX: no exception runtime
@@ -213,11 +213,11 @@ void ShowReport(std::string_view Report) {
   // fails: 0 on Windows, -1 from wine without a display).
   if (InputIsConsole &&
       MessageBoxA(nullptr, Line, nullptr, MB_OK | MB_ICONSTOP | MB_SYSTEMMODAL) > 0) {
-    return;
+    return true;
   }
   Line[Length] = '\r';
   Line[Length + 1] = '\n';
-  Write(Stream::Error, Line, Length + 2, true);
+  return Write(Stream::Error, Line, Length + 2, GiveUpOnInterrupt) == Length + 2;
 }
 
 // WriteFile has already said whether each write was taken; closing the

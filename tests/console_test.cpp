@@ -26,7 +26,7 @@ int MemoryFile(std::string_view Bytes) {
 }
 
 std::string Contents(int Fd) {
-  std::string Text(1024, '\0');
+  std::string Text(static_cast<std::size_t>(lseek(Fd, 0, SEEK_END)), '\0');
   const ssize_t Count = pread(Fd, Text.data(), Text.size(), 0);
   Text.resize(static_cast<std::size_t>(Count));
   return Text;
@@ -112,7 +112,10 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"+$\n", 0, 106}, ReadCase{"$-1\n", 0, 106}, ReadCase{"--1\n", 0, 106},
         ReadCase{"12a\n", 0, 106}, ReadCase{"a12\n", 0, 106}, ReadCase{"1-\n", 0, 106},
         ReadCase{"0x10\n", 0, 106}, ReadCase{"$fg\n", 0, 106}, ReadCase{"1.5\n", 0, 106},
-        ReadCase{"\xc3\xa9\n", 0, 106}, ReadCase{"7\x80\n", 0, 106}, ReadCase{"\xff\n", 0, 106},
+        // the characters either side of the digits
+        ReadCase{"3:\n", 0, 106}, ReadCase{"3/\n", 0, 106}, ReadCase{":\n", 0, 106},
+        ReadCase{"/3\n", 0, 106}, ReadCase{"\xc3\xa9\n", 0, 106}, ReadCase{"7\x80\n", 0, 106},
+        ReadCase{"\xff\n", 0, 106},
         // no token before the end of input
         ReadCase{"", 0, 100}, ReadCase{" \n\t\n", 0, 100}));
 
@@ -242,31 +245,55 @@ TEST_F(ConsoleTest, WritesTextCharsAndLineEndsInOrder) {
 }
 
 TEST_F(ConsoleTest, OutputLargerThanTheBufferIsKeptWhole) {
+  // Texts of a length that does not divide the buffer's, each different,
+  // so that a piece cut by the buffer's end shows if it is lost or repeated.
   Open("");
-  const std::string Line(1000, 'a');
+  std::string Expected;
   for (int I = 0; I < 200; ++I) {
+    std::string Line = "line " + std::to_string(I) + ":";
+    Line.resize(999, static_cast<char>('a' + I % 26));
     console::WriteText(Line);
+    Expected += Line;
   }
-  const int Fd = OutputFd;
-  EXPECT_EQ(console::Close(), 0);
-  EXPECT_EQ(lseek(Fd, 0, SEEK_END), 200000);
+  EXPECT_EQ(Written(), Expected);
 }
 
-TEST_F(ConsoleDeathTest, CheckIoReportsAndEndsWithTheErrorNumber) {
-  EXPECT_EXIT(
-      {
-        Open("x\n");
-        console::ReadInteger();
-        console::CheckIo();
-      },
-      ::testing::ExitedWithCode(106), "^Runtime error 106 at [0-9A-F]{4}:[0-9A-F]{4}\\.\n$");
-  EXPECT_EXIT(
-      {
-        Open("");
-        console::ReadInteger();
-        console::CheckIo();
-      },
-      ::testing::ExitedWithCode(100), "^Runtime error 100 at ");
+// Each way a statement fails ends the program with its report, whole, and
+// its number.
+TEST_F(ConsoleDeathTest, AFailureEndsWithItsReportAndNumber) {
+  struct Case {
+    const char* Name;
+    int (*Input)();
+    int (*Output)();
+    bool Writes;  // the failing statement writes and closes; else it reads
+    int Status;
+  };
+  const Case Cases[] = {
+      {"a bad number", [] { return MemoryFile("x\n"); }, [] { return MemoryFile(""); }, false, 106},
+      {"no number before the end", [] { return MemoryFile(""); }, [] { return MemoryFile(""); },
+       false, 100},
+      {"a read that fails", [] { return open("/", O_RDONLY | O_DIRECTORY); },
+       [] { return MemoryFile(""); }, false, 100},
+      {"output that is lost", [] { return MemoryFile(""); },
+       [] { return open("/dev/full", O_WRONLY); }, true, 101},
+  };
+  for (const Case& C : Cases) {
+    EXPECT_EXIT(
+        {
+          console::Open(C.Input(), C.Output(), STDERR_FILENO);
+          if (C.Writes) {
+            console::WriteText("lost");
+            console::Close();
+          } else {
+            console::ReadInteger();
+            console::CheckIo();
+          }
+          _exit(0);
+        },
+        ::testing::ExitedWithCode(C.Status),
+        "^Runtime error " + std::to_string(C.Status) + " at [0-9A-F]{4}:[0-9A-F]{4}\\.\n$")
+        << C.Name;
+  }
 }
 
 // The report of a check that fails at Where, from a process of its own.
@@ -304,27 +331,6 @@ TEST_F(ConsoleTest, CheckIoWithoutErrorGoesOn) {
   EXPECT_EQ(console::ReadInteger(), 8);
   console::CheckIo();
   EXPECT_EQ(Written(), "ok");
-}
-
-TEST_F(ConsoleDeathTest, AFailedReadIsEndOfInput) {
-  EXPECT_EXIT(
-      {
-        console::Open(open("/", O_RDONLY | O_DIRECTORY), 1, 2);
-        console::ReadInteger();
-        console::CheckIo();
-      },
-      ::testing::ExitedWithCode(100), "^Runtime error 100 at ");
-}
-
-TEST_F(ConsoleDeathTest, LostOutputIsReportedAtClose) {
-  EXPECT_EXIT(
-      {
-        console::Open(MemoryFile(""), open("/dev/full", O_WRONLY), 2);
-        console::WriteText("lost");
-        console::Close();
-        _exit(0);
-      },
-      ::testing::ExitedWithCode(101), "^Runtime error 101 at ");
 }
 
 }  // namespace

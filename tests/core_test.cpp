@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <regex>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,14 +22,19 @@ using namespace console;
 
 const std::string LineEnd(platform::LineEnd);
 
+// The places of the statements below; the line fields are what a report
+// shows of them.
+constexpr Place FirstRead{"dialogue.cpp", 0x1A1};
+constexpr Place SecondRead{"dialogue.cpp", 0x2B2};
+
 // Reads two numbers, the second on the line after the first, and writes
 // them: the shape of every dialogue's read statements.
 void ReadTwoLines() {
   const Integer16 First = ReadInteger();
   SkipRestOfLine();
-  CheckIo();
+  CheckIo(FirstRead);
   const Integer16 Second = ReadInteger();
-  CheckIo();
+  CheckIo(SecondRead);
   WriteInteger(First);
   WriteChar(' ');
   WriteInteger(Second);
@@ -39,7 +46,8 @@ struct Case {
   std::string Input;
   std::string Output;  // before the report, if any
   int Status;
-  std::size_t Used;  // input taken, at a normal end
+  std::size_t Used;       // input taken, at a normal end
+  const char* Line = "";  // the report's line field, after an error
 };
 
 const std::vector<Case> Cases{
@@ -50,16 +58,18 @@ const std::vector<Case> Cases{
     {"$FFFFFFFF\n-2147483647\n", "-1 1" + LineEnd, 0, 21},
     // Only a token's first 32 characters count.
     {std::string(31, '0') + "5" + "999\n1\n", "5 1" + LineEnd, 0, 37},
-    {"2147483648\n1\n", "", BadNumber, 0},
-    {"$100000000\n1\n", "", BadNumber, 0},
-    {"3\n-\n", "", BadNumber, 0},
-    {"3\n$\n", "", BadNumber, 0},
-    {"3\n7x\n", "", BadNumber, 0},
-    {"3\n\xC3\xA9\n", "", BadNumber, 0},
-    {"3\n", "", EndOfInput, 0},
-    {"3", "", EndOfInput, 0},
-    {"", "", EndOfInput, 0},
+    {"2147483648\n1\n", "", BadNumber, 0, "01A1"},
+    {"$100000000\n1\n", "", BadNumber, 0, "01A1"},
+    {"3\n-\n", "", BadNumber, 0, "02B2"},
+    {"3\n$\n", "", BadNumber, 0, "02B2"},
+    {"3\n7x\n", "", BadNumber, 0, "02B2"},
+    {"3\n\xC3\xA9\n", "", BadNumber, 0, "02B2"},
+    {"3\n", "", EndOfInput, 0, "02B2"},
+    {"3", "", EndOfInput, 0, "02B2"},
+    {"", "", EndOfInput, 0, "01A1"},
 };
+
+const std::regex Report("Runtime error (\\d+) at ([0-9A-F]{4}):([0-9A-F]{4})\\.");
 
 class CoreTest : public ::testing::TestWithParam<std::size_t> {};
 
@@ -67,6 +77,7 @@ class CoreTest : public ::testing::TestWithParam<std::size_t> {};
 // bytes, so that tokens and lines are cut between refills.
 TEST_P(CoreTest, ReadsTheSameWhateverTheReadSize) {
   const std::size_t Chunk = GetParam();
+  std::set<std::string> Files;
   for (const Case& C : Cases) {
     memory::Feed(C.Input, Chunk);
     const memory::Outcome Got = memory::Run(ReadTwoLines);
@@ -76,10 +87,17 @@ TEST_P(CoreTest, ReadsTheSameWhateverTheReadSize) {
     if (C.Status == 0) {
       EXPECT_EQ(Got.Error, "") << Shown;
       EXPECT_EQ(Got.Used, C.Used) << Shown;
-    } else {
-      EXPECT_EQ(Got.Error.substr(0, 17), "Runtime error " + std::to_string(C.Status)) << Shown;
+      continue;
     }
+    // The whole report, naming the check that failed; one file, one field.
+    const std::string Error(Got.Error);
+    std::smatch Fields;
+    ASSERT_TRUE(std::regex_match(Error, Fields, Report)) << Shown << ": " << Error;
+    EXPECT_EQ(Fields[1], std::to_string(C.Status)) << Shown;
+    EXPECT_EQ(Fields[3], C.Line) << Shown;
+    Files.insert(Fields[2]);
   }
+  EXPECT_EQ(Files.size(), 1U);
 }
 
 INSTANTIATE_TEST_SUITE_P(ReadSizes, CoreTest, ::testing::Values(65536, 1, 2, 3),
@@ -90,7 +108,7 @@ void PromptThenBadNumber() {
   WriteText("Prompt?");
   CheckIo();
   WriteInteger(ReadInteger());
-  CheckIo();
+  CheckIo({"dialogue.cpp", 0x1BEEF});
 }
 
 TEST(CoreReport, FollowsAllOutputAndNamesThePlaceInHex) {
@@ -98,17 +116,12 @@ TEST(CoreReport, FollowsAllOutputAndNamesThePlaceInHex) {
   const memory::Outcome Got = memory::Run(PromptThenBadNumber);
   EXPECT_EQ(Got.Output, "Prompt?");  // nothing written once the status is set
   EXPECT_EQ(Got.Status, BadNumber);
-  const std::string Report(Got.Error);
-  ASSERT_EQ(Report.size(), std::string("Runtime error 106 at 0000:0000.").size()) << Report;
-  EXPECT_EQ(Report.substr(0, 21), "Runtime error 106 at ");
-  EXPECT_EQ(Report.find_first_not_of("0123456789ABCDEF", 21), 25U) << Report;
-  EXPECT_EQ(Report.substr(25, 1), ":");
-  EXPECT_EQ(Report.find_first_not_of("0123456789ABCDEF", 26), 30U) << Report;
-  EXPECT_EQ(Report.substr(30), ".");
-
-  // The same statement gives the same place on every run.
-  memory::Feed("y\n");
-  EXPECT_EQ(std::string(memory::Run(PromptThenBadNumber).Error), Report);
+  // The line's low 16 bits, as four digits.
+  const std::string Error(Got.Error);
+  std::smatch Fields;
+  ASSERT_TRUE(std::regex_match(Error, Fields, Report)) << Error;
+  EXPECT_EQ(Fields[1], "106");
+  EXPECT_EQ(Fields[3], "BEEF");
 }
 
 }  // namespace

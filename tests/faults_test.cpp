@@ -4,7 +4,9 @@
 // binary and very large input, and input that trickles in.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -15,67 +17,20 @@ namespace {
 
 using harness::Options;
 using harness::RunPiped;
+using programs::Dialogue;
+using programs::Step;
 
-struct Step {
-  std::string Prompt;
-  std::string Answer;  // one line, with its line end
-};
-
-// One ordinary run of a program: its questions, answers and result.
-struct Dialogue {
-  std::string Name;
-  std::string Program;
-  std::vector<Step> Steps;
-  std::string Result;
-  // The first answer's number as a token of its own, for the large-input
-  // cases, and what follows it on its line.
-  std::string FirstNumber;
-  std::string FirstLineRest;
-
-  [[nodiscard]] std::string Input(std::size_t Answers) const {
-    std::string Text;
-    for (std::size_t I = 0; I < Answers; ++I) {
-      Text += Steps[I].Answer;
-    }
-    return Text;
-  }
-  [[nodiscard]] std::string Prompts(std::size_t Count) const {
-    std::string Text;
-    for (std::size_t I = 0; I < Count; ++I) {
-      Text += Steps[I].Prompt;
-    }
-    return Text;
-  }
-  [[nodiscard]] std::string Input() const { return Input(Steps.size()); }
-  [[nodiscard]] std::string Output() const { return Prompts(Steps.size()) + Result; }
-
-  friend void PrintTo(const Dialogue& D, std::ostream* To) { *To << D.Name; }
-};
-
-const std::string TwoNumbers = "Input two numbers: ";
-
-const std::vector<Dialogue> Dialogues{
-    {"vacation",
-     programs::Path("vacation"),
-     {{"In which month does the holiday begin?", "3\n"},
-      {"On which day?", "15\n"},
-      {"How long (in number of days) is the holiday?", "10\n"}},
-     "Your holiday begins on March 15, and ends on March 25.\n",
-     "3",
-     "\n"},
-    {"sportpick",
-     programs::Path("sportpick"),
-     {{"Input the degree celsius: ", "25\n"}},
-     "tennis",
-     "25",
-     "\n"},
-    {"strictmax", programs::Path("strictmax"), {{TwoNumbers, "3 7\n"}}, "7\n", "3", " 7\n"},
-    {"eithermax", programs::Path("eithermax"), {{TwoNumbers, "3 7\n"}}, "7\n", "3", " 7\n"},
-};
+const std::vector<Dialogue>& Dialogues = programs::Dialogues();
 
 std::string Name(const ::testing::TestParamInfo<Dialogue>& Info) { return Info.param.Name; }
 
+// A descriptor limit that leaves one free beside the standard streams: the
+// loader of a dynamically linked program opens one file at a time, a pipe
+// needs two.
+constexpr unsigned TooFewForAPipe = 4;
+
 using programs::IsReport;
+using programs::PlaceOf;
 using programs::Shows;
 
 class FaultTest : public ::testing::TestWithParam<Dialogue> {};
@@ -99,11 +54,13 @@ std::vector<EndCase> EndsOfInput() {
                        D.Input(Answered), D.Prompts(Answered + 1)});
     }
   }
-  const Dialogue& Vacation = Dialogues[0];
-  const Dialogue& Sportpick = Dialogues[1];
-  Cases.push_back({"vacationAfterARefusedLength", Vacation.Program, "3\n15\n32767\n",
-                   Vacation.Prompts(3) + Vacation.Steps[2].Prompt});
-  Cases.push_back({"sportpickAfterBlanks", Sportpick.Program, " \n", Sportpick.Prompts(1)});
+  for (const Dialogue& D : Dialogues) {
+    if (D.Family == "vacation") {
+      Cases.push_back({D.Name + "AfterARefusedLength", D.Program, "3\n15\n32767\n",
+                       D.Prompts(3) + D.Steps[2].Prompt});
+    }
+    Cases.push_back({D.Name + "AfterBlanks", D.Program, " \n", D.Prompts(1)});
+  }
   return Cases;
 }
 
@@ -118,34 +75,52 @@ INSTANTIATE_TEST_SUITE_P(Programs, EndOfInputTest, ::testing::ValuesIn(EndsOfInp
 
 TEST_P(FaultTest, UnreadableInputIsError100) {
   const Dialogue& D = GetParam();
-  for (const auto In : {harness::Input::Closed, harness::Input::Directory}) {
+  // A read that fails after data: the last number's read goes on past its
+  // digits and fails there, so the number is not taken.
+  std::string CutLast = D.Input();
+  CutLast.pop_back();
+  struct Case {
+    harness::Input In;
+    std::string Feed;
+    std::string Out;
+  };
+  for (const auto& [In, Feed, Out] :
+       {Case{harness::Input::Closed, "", D.Prompts(1)},
+        Case{harness::Input::Directory, "", D.Prompts(1)},
+        Case{harness::Input::ResetSocket, CutLast, D.Prompts(D.Steps.size())}}) {
     Options How;
     How.In = In;
-    EXPECT_TRUE(Shows(RunPiped(D.Program, How), D.Prompts(1), 100));
+    How.Feed = {{Feed}};
+    EXPECT_TRUE(Shows(RunPiped(D.Program, How), Out, 100)) << static_cast<int>(In);
   }
 }
 
-TEST_P(FaultTest, LostOutputIsError101) {
+TEST_P(FaultTest, LostOutputIsError101AtTheFirstPrompt) {
+  // Standard output is not the harness's here: what can be seen is the
+  // report and its place, which is the same however the output was lost.
   const Dialogue& D = GetParam();
+  std::set<std::string> Places;
   for (const auto Out :
        {harness::Output::Full, harness::Output::ReaderGone, harness::Output::Closed}) {
     Options How;
     How.Feed = {{D.Input()}};
     How.Out = Out;
-    EXPECT_TRUE(Shows(RunPiped(D.Program, How), "", 101));
+    const auto Got = RunPiped(D.Program, How);
+    EXPECT_EQ(Got.Status, 101);
+    Places.insert(PlaceOf(Got.Err, 101));
   }
+  EXPECT_EQ(Places.size(), 1U);
+  EXPECT_FALSE(Places.contains(""));
 }
 
 TEST_P(FaultTest, LostOutputAndLostReportIsStill101) {
+  // Both streams are /dev/full: the status is all that can be seen.
   const Dialogue& D = GetParam();
   Options How;
   How.Feed = {{D.Input()}};
   How.Out = harness::Output::Full;
   How.Err = harness::Errors::Full;
-  const auto Got = RunPiped(D.Program, How);
-  EXPECT_EQ(Got.Status, 101);
-  EXPECT_EQ(Got.Out, "");
-  EXPECT_EQ(Got.Err, "");
+  EXPECT_EQ(RunPiped(D.Program, How).Status, 101);
 }
 
 TEST_P(FaultTest, ReportComesAfterEverythingWrittenBefore) {
@@ -157,8 +132,7 @@ TEST_P(FaultTest, ReportComesAfterEverythingWrittenBefore) {
   How.Err = harness::Errors::ToOutput;
   const auto Got = RunPiped(D.Program, How);
   const std::string Prompts = D.Prompts(D.Steps.size());
-  EXPECT_EQ(Got.Status, 106);
-  EXPECT_EQ(Got.Err, "");
+  EXPECT_EQ(Got.Status, 106);  // (the errors' own pipe is not connected)
   ASSERT_TRUE(Got.Out.starts_with(Prompts)) << Got.Out;
   EXPECT_TRUE(IsReport(Got.Out.substr(Prompts.size()), 106)) << Got.Out;
 }
@@ -168,26 +142,89 @@ TEST_P(FaultTest, InterruptWhileWaitingOnAPipeIs255) {
   for (std::size_t Answered = 0; Answered < D.Steps.size(); ++Answered) {
     Options How;
     How.Feed = {{D.Input(Answered)}};
-    How.InterruptAfter = D.Prompts(Answered + 1);
+    How.Interrupt = {1, D.Prompts(Answered + 1)};
     // No line end: the output is not a terminal.
     EXPECT_TRUE(Shows(RunPiped(D.Program, How), D.Prompts(Answered + 1), 255));
   }
 }
 
-TEST_P(FaultTest, InterruptWhileWritingLetsTheWriteFinish) {
-  // The output pipe is full and unread until the program, blocked writing
-  // its prompt into it, has taken SIGINT: the prompt must still come out.
+// The stream written to is full and unread until the program, blocked on
+// it, has taken every SIGINT: the first lets the write finish, the second
+// gives up on it. The report is written like any other write.
+TEST_P(FaultTest, InterruptWhileWriting) {
   const Dialogue& D = GetParam();
+  using harness::Errors;
+  using harness::Output;
+  struct Case {
+    const char* Name;
+    Output Out;
+    Errors Err;
+    int Interrupts;
+    unsigned Descriptors;  // the most the program may have open; 0: as usual
+    bool BadAnswer;        // a first answer that is no number
+    std::string Shown;
+    int Status;
+  };
+  const std::string Prompt = D.Prompts(1);
+  const std::vector<Case> Cases{
+      {"once", Output::FilledPipe, Errors::Pipe, 1, 0, false, Prompt, 255},
+      {"twice", Output::FilledPipe, Errors::Pipe, 2, 0, false, "", 255},
+      {"twice, non-blocking", Output::FilledNonBlocking, Errors::Pipe, 2, 0, false, "", 255},
+      {"once, too few descriptors", Output::FilledPipe, Errors::Pipe, 1, TooFewForAPipe, false,
+       Prompt, 255},
+      {"twice, too few descriptors", Output::FilledPipe, Errors::Pipe, 2, TooFewForAPipe, false, "",
+       255},
+      {"the report, once", Output::Pipe, Errors::FilledPipe, 1, 0, true, Prompt, 106},
+      {"the report, twice", Output::Pipe, Errors::FilledPipe, 2, 0, true, Prompt, 255},
+  };
+  for (const Case& C : Cases) {
+    Options How;
+    How.Out = C.Out;
+    How.Err = C.Err;
+    How.Interrupt.Times = C.Interrupts;
+    // A write given up needs no reader: the program must end by itself.
+    How.Interrupt.ThenRead = C.Interrupts < 2;
+    if (C.BadAnswer) {
+      How.Feed = {{"x\n"}};
+    }
+    std::optional<harness::DescriptorLimit> Limit;
+    if (C.Descriptors != 0) {
+      Limit.emplace(C.Descriptors);
+    }
+    EXPECT_TRUE(Shows(RunPiped(D.Program, How), C.Shown, C.Status)) << C.Name;
+  }
+}
+
+// A write already cut short by the first SIGINT still ends at the second.
+TEST(InterruptWhileWriting, CutShortEndsAtTheSecond) {
+  // Refused months, read at once: their prompts go out in one write, longer
+  // than the room left, when input ends.
+  const Dialogue& D = programs::FirstOf("vacation");
   Options How;
-  How.InterruptBlockedWrite = true;
+  How.In = harness::Input::File;
+  How.Feed = {{"13\n", 300}};
+  How.Out = harness::Output::FilledPipe;
+  How.Room = 4096;
+  How.Interrupt = {2, "", false};
   const auto Got = RunPiped(D.Program, How);
-  ASSERT_GT(Got.Filler, 0U);
-  EXPECT_TRUE(Shows(Got, std::string(Got.Filler, '#') + D.Prompts(1), 255));
+  std::string All;
+  for (int I = 0; I < 301; ++I) {
+    All += D.Steps[0].Prompt;
+  }
+  EXPECT_EQ(Got.Status, 255);
+  EXPECT_EQ(Got.Err, "");
+  EXPECT_LT(Got.Out.size(), All.size()) << "the write was not given up";
+  EXPECT_EQ(Got.Out, All.substr(0, Got.Out.size()));
 }
 
 TEST_P(FaultTest, CtrlCAtEachPromptAndInAnAnswerIs255) {
   const Dialogue& D = GetParam();
   for (std::size_t Answered = 0; Answered < D.Steps.size(); ++Answered) {
+    // Ctrl+C is heard also when the program cannot make a pipe.
+    std::optional<harness::DescriptorLimit> Limit;
+    if (Answered + 1 == D.Steps.size()) {
+      Limit.emplace(TooFewForAPipe);
+    }
     // Ctrl+D hands a half-typed line to the program, which then waits for
     // the rest of its answer.
     const std::string& Answer = D.Steps[Answered].Answer;
@@ -294,10 +331,10 @@ TEST_P(FaultTest, InputOneByteAtATimeGivesTheSameDialogue) {
   const Dialogue& D = GetParam();
   Options How;
   How.Feed = {{D.Input()}};
-  How.ChunkSize = 1;
+  How.Feeding = harness::Pace::Trickle;
   EXPECT_TRUE(Shows(RunPiped(D.Program, How), D.Output(), 0));
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, FaultTest, ::testing::ValuesIn(Dialogues), Name);
+INSTANTIATE_TEST_SUITE_P(Programs, FaultTest, ::testing::ValuesIn(programs::Dialogues()), Name);
 
 }  // namespace

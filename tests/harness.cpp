@@ -4,7 +4,9 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -14,6 +16,7 @@
 #include <array>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -62,9 +65,25 @@ void Fail(const char* What) {
   throw std::runtime_error(std::string(What) + ": " + strerror(errno));
 }
 
+unsigned ChildDescriptors = 0;  // the limit of a DescriptorLimit alive, or 0
+
 // The child starts with the signal state of a fresh shell, whatever the test
-// runner has set, but for SIGINT as the test's parent would leave it.
+// runner has set, but for SIGINT as the test's parent would leave it; and
+// with the descriptor limit a test set, counted without what the runner
+// left open (the harness's own descriptors close when the program starts).
 void ResetSignals(Sigint Interrupt = Sigint::Default) {
+  if (ChildDescriptors != 0) {
+    for (int Fd = 3; Fd < 1024; ++Fd) {
+      const int Flags = fcntl(Fd, F_GETFD);
+      if (Flags >= 0 && (Flags & FD_CLOEXEC) == 0) {
+        close(Fd);
+      }
+    }
+    rlimit Descriptors{};
+    getrlimit(RLIMIT_NOFILE, &Descriptors);
+    Descriptors.rlim_cur = ChildDescriptors;
+    setrlimit(RLIMIT_NOFILE, &Descriptors);
+  }
   sigset_t Mask;
   sigemptyset(&Mask);
   if (Interrupt == Sigint::Blocked) {
@@ -91,22 +110,6 @@ char StateOf(pid_t Child) {
   return Close == std::string::npos || Close + 2 >= Stat.size() ? 'Z' : Stat[Close + 2];
 }
 
-// True once the process sleeps (blocked in a system call), false if it ended
-// or the deadline passed first.
-bool WaitUntilAsleep(pid_t Process, Clock::time_point Deadline) {
-  while (Clock::now() < Deadline) {
-    const char State = StateOf(Process);
-    if (State == 'Z') {
-      return false;
-    }
-    if (State == 'S') {
-      return true;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return false;
-}
-
 int StatusOf(int WaitStatus) {
   if (WIFEXITED(WaitStatus)) {
     return WEXITSTATUS(WaitStatus);
@@ -121,8 +124,9 @@ void Move(int From, int To) {
   }
 }
 
-// Writes '#' into the pipe until it takes no more; how many it took.
-std::size_t FillPipe(int Fd) {
+// Writes '#' into the pipe until it takes no more, then takes Room of them
+// out again through ReadEnd; how many are left.
+std::size_t FillPipe(int Fd, int ReadEnd, std::size_t Room) {
   const int Flags = fcntl(Fd, F_GETFL);
   fcntl(Fd, F_SETFL, Flags | O_NONBLOCK);
   const std::string Filler(65536, '#');
@@ -131,10 +135,18 @@ std::size_t FillPipe(int Fd) {
     Filled += static_cast<std::size_t>(Count);
   }
   fcntl(Fd, F_SETFL, Flags);
-  if (Filled == 0) {
-    Fail("fill the output pipe");
+  char Taken[65536];
+  for (std::size_t Left = Room; Left > 0;) {
+    const ssize_t Count = read(ReadEnd, Taken, std::min(Left, sizeof Taken));
+    if (Count <= 0) {
+      Fail("make room in the pipe");
+    }
+    Left -= static_cast<std::size_t>(Count);
   }
-  return Filled;
+  if (Filled <= Room) {
+    Fail("fill the pipe");
+  }
+  return Filled - Room;
 }
 
 // Asleep inside write(2) on descriptor Fd.
@@ -306,15 +318,52 @@ class Feeder {
   std::array<char, 65536> Block{};
 };
 
-}  // namespace
+// The harness's side of a program it started.
+struct Started {
+  pid_t Child = -1;
+  int ToChild = -1;                      // where the feed goes, or -1
+  std::array<int, 2> FromChild{-1, -1};  // standard output and error, when connected
+  std::array<std::size_t, 2> Filler{};   // the '#' in them before the program's bytes
+  std::FILE* OutputFile = nullptr;       // for Output::LimitedFile
+};
 
-Result RunPiped(const std::string& Program, const std::string& Input) {
-  Options How;
-  How.Feed = {{Input}};
-  return RunPiped(Program, How);
+// Writes the whole feed to Fd.
+void WriteFeed(int Fd, const std::vector<Piece>& Pieces) {
+  Feeder Feed(Pieces);
+  for (std::string_view Next = Feed.Next(65536); !Next.empty(); Next = Feed.Next(65536)) {
+    if (write(Fd, Next.data(), Next.size()) != static_cast<ssize_t>(Next.size())) {
+      Fail("write the feed");
+    }
+  }
 }
 
-Result RunPiped(const std::string& Program, const Options& How) {
+// The program's input when the feed is not piped: a file holding it, or a
+// socket whose peer wrote it and went away without reading what it was
+// sent, so that reads give the feed, then ECONNRESET. -1 for a pipe.
+int InputOf(const Options& How) {
+  if (How.In == Input::File) {
+    std::FILE* File = std::tmpfile();
+    const int Fd = dup(fileno(File));
+    std::fclose(File);
+    WriteFeed(Fd, How.Feed);
+    lseek(Fd, 0, SEEK_SET);
+    return Fd;
+  }
+  if (How.In != Input::ResetSocket) {
+    return -1;
+  }
+  int Ends[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, Ends) != 0 ||
+      write(Ends[0], "?", 1) != 1) {
+    Fail("socketpair");
+  }
+  WriteFeed(Ends[1], How.Feed);
+  close(Ends[1]);  // with "?" unread: a reset
+  return Ends[0];
+}
+
+// Makes the program's streams as How says and starts it on them.
+Started Start(const std::string& Program, const Options& How) {
   signal(SIGPIPE, SIG_IGN);  // a program that stops reading must not kill the test
   int InPipe[2];
   int OutPipe[2];
@@ -323,26 +372,32 @@ Result RunPiped(const std::string& Program, const Options& How) {
       pipe2(ErrPipe, O_CLOEXEC) != 0) {
     Fail("pipe");
   }
-  Result Got;
-  if (How.InterruptBlockedWrite) {
-    // As small as the system allows; it may round the size up.
-    fcntl(OutPipe[1], F_SETPIPE_SZ, 4096);
-    Got.Filler = FillPipe(OutPipe[1]);
-  } else if (How.Out == Output::NonBlockingFull) {
-    Got.Filler = FillPipe(OutPipe[1]);
-    fcntl(OutPipe[1], F_SETFL, O_NONBLOCK);  // shared with the program
+  Started Run;
+  const int Given = InputOf(How);
+  if (How.Out == Output::FilledPipe || How.Out == Output::FilledNonBlocking) {
+    if (How.Out == Output::FilledPipe) {
+      // As small as the system allows (it may round the size up): the filler is small.
+      fcntl(OutPipe[1], F_SETPIPE_SZ, static_cast<int>(4096 + How.Room));
+    }
+    Run.Filler[0] = FillPipe(OutPipe[1], OutPipe[0], How.Room);
+    if (How.Out == Output::FilledNonBlocking) {
+      fcntl(OutPipe[1], F_SETFL, O_NONBLOCK);  // shared with the program
+    }
   }
-  if (How.Out == Output::ReaderGone) {
-    close(OutPipe[0]);  // closed before the program starts: no race
-    OutPipe[0] = -1;
+  if (How.Err == Errors::FilledPipe) {
+    fcntl(ErrPipe[1], F_SETPIPE_SZ, 4096);
+    Run.Filler[1] = FillPipe(ErrPipe[1], ErrPipe[0], 0);
+  }
+  if (How.Out == Output::LimitedFile) {
+    Run.OutputFile = std::tmpfile();
   }
 
-  const pid_t Child = fork();
-  if (Child < 0) {
+  Run.Child = fork();
+  if (Run.Child < 0) {
     Fail("fork");
   }
-  if (Child == 0) {
-    ResetSignals(How.Interrupt);
+  if (Run.Child == 0) {
+    ResetSignals(How.Parent);
     switch (How.In) {
       case Input::Pipe:
         Move(InPipe[0], 0);
@@ -356,23 +411,38 @@ Result RunPiped(const std::string& Program, const Options& How) {
       case Input::Given:
         dup2(How.GivenInput, 0);
         break;
+      case Input::File:
+      case Input::ResetSocket:
+        Move(Given, 0);
+        break;
     }
-    if (How.Out == Output::Full) {
-      Move(open("/dev/full", O_WRONLY), 1);
-    } else if (How.Out == Output::Closed) {
-      close(1);
-    } else {
-      Move(OutPipe[1], 1);
+    switch (How.Out) {
+      case Output::Full:
+        Move(open("/dev/full", O_WRONLY), 1);
+        break;
+      case Output::Closed:
+        close(1);
+        break;
+      case Output::LimitedFile: {
+        dup2(fileno(Run.OutputFile), 1);
+        const rlimit Size{How.FileLimit, How.FileLimit};
+        setrlimit(RLIMIT_FSIZE, &Size);
+        signal(SIGXFSZ, SIG_IGN);
+        break;
+      }
+      default:
+        Move(OutPipe[1], 1);
+        break;
     }
     switch (How.Err) {
-      case Errors::Pipe:
-        Move(ErrPipe[1], 2);
-        break;
       case Errors::Full:
         Move(open("/dev/full", O_WRONLY), 2);
         break;
       case Errors::ToOutput:
         dup2(1, 2);
+        break;
+      default:
+        Move(ErrPipe[1], 2);
         break;
     }
     Exec(Program, How.Display);
@@ -381,125 +451,245 @@ Result RunPiped(const std::string& Program, const Options& How) {
   close(InPipe[0]);
   close(OutPipe[1]);
   close(ErrPipe[1]);
-  int ToChild = InPipe[1];
-  fcntl(ToChild, F_SETFL, O_NONBLOCK);
+  if (Given >= 0) {
+    close(Given);
+    close(InPipe[1]);
+  } else {
+    Run.ToChild = InPipe[1];
+    fcntl(Run.ToChild, F_SETFL, O_NONBLOCK);
+  }
+  const bool OutConnected = How.Out != Output::Full && How.Out != Output::Closed &&
+                            How.Out != Output::ReaderGone && How.Out != Output::LimitedFile;
+  if (OutConnected) {
+    Run.FromChild[0] = OutPipe[0];
+  } else {
+    close(OutPipe[0]);  // before the program runs: a reader gone leaves no race
+  }
+  if (How.Err == Errors::Pipe || How.Err == Errors::FilledPipe) {
+    Run.FromChild[1] = ErrPipe[0];
+  } else {
+    close(ErrPipe[0]);
+  }
+  return Run;
+}
 
-  Feeder Feed(How.Feed);
-  std::string_view Pending;
-  bool FeedDone = false;
-  bool Interrupted = How.InterruptAfter.empty();
-  // A test that interrupts keeps the input open so the program stays blocked.
-  const bool WillInterrupt =
-      !How.InterruptAfter.empty() || How.InterruptBlockedWrite || How.InterruptWhileFull;
-  std::array<int, 2> FromChild{OutPipe[0], ErrPipe[0]};
-  const auto Deadline = Clock::now() + How.Limit;
-  bool TimedOut = false;
-  // The output pipe stays unread until the program is blocked writing to it
-  // and has taken SIGINT there; reading sooner could let the write finish
-  // before the signal is seen.
-  enum {
-    Reading,
-    AwaitBlockedWrite,
-    AwaitSignalTaken
-  } Stall = How.InterruptBlockedWrite ? AwaitBlockedWrite : Reading;
-  bool Holding = !How.FeedAfter.empty();
-  if (How.Out == Output::NonBlockingFull) {
-    // The program must meet the full pipe; read it only once it waits.
-    if (WaitUntilAsleep(Child, Deadline) && How.InterruptWhileFull) {
-      kill(Child, SIGINT);
+// Takes what the program writes and gives it its feed and its interrupts,
+// until it has closed its output and errors or the time limit has passed.
+class Pump {
+ public:
+  Pump(const Options& Options, Started& Program)
+      : How(Options),
+        Run(Program),
+        Feed(Options.Feed),
+        Holding(!Options.FeedAfter.empty()),
+        Deadline(Clock::now() + Options.Limit) {
+    for (std::size_t I = 0; I < 2; ++I) {
+      Held[I] = Run.Filler[I] > 0;
     }
   }
 
-  while (FromChild[0] >= 0 || FromChild[1] >= 0) {
-    if (Clock::now() > Deadline) {
-      TimedOut = true;
-      kill(Child, SIGKILL);
-      break;
-    }
-    if (Stall == AwaitBlockedWrite && BlockedWriting(Child, 1)) {
-      kill(Child, SIGINT);
-      Stall = AwaitSignalTaken;
-    } else if (Stall != Reading) {
-      // Reads once the signal is taken, or at once if the program ended some
-      // other way, to show what it wrote.
-      if (StateOf(Child) == 'Z' || (Stall == AwaitSignalTaken && !SignalPending(Child, SIGINT))) {
-        Stall = Reading;
+  // Why the program had to be killed, or "" when it ended.
+  std::string Go() {
+    while (Run.FromChild[0] >= 0 || Run.FromChild[1] >= 0) {
+      if (Clock::now() > Deadline) {
+        kill(Run.Child, SIGKILL);
+        return "still ran after " + std::to_string(How.Limit.count()) + " s";
       }
-    } else if (!Interrupted && Got.Out.find(How.InterruptAfter) != std::string::npos) {
-      kill(Child, SIGINT);
-      Interrupted = true;
+      Interrupt();
+      if (!Release()) {
+        kill(Run.Child, SIGKILL);
+        return "was blocked again after its last SIGINT, on a stream never to be read";
+      }
+      GiveFeed();
+      Transfer();
     }
-    if (Holding && Got.Out.find(How.FeedAfter) != std::string::npos) {
+    return "";
+  }
+
+  std::array<std::string, 2> Taken;
+
+ private:
+  // Blocked where the test wants it: writing to the filled stream, or else
+  // asleep in any call.
+  [[nodiscard]] bool Blocked() const {
+    if (How.Out == Output::FilledPipe) {
+      return BlockedWriting(Run.Child, 1);
+    }
+    if (How.Err == Errors::FilledPipe) {
+      return BlockedWriting(Run.Child, 2);
+    }
+    return StateOf(Run.Child) == 'S';
+  }
+
+  [[nodiscard]] bool Ended() const { return StateOf(Run.Child) == 'Z'; }
+
+  void Interrupt() {
+    if (Sent == How.Interrupt.Times) {
+      return;
+    }
+    if (Ended()) {
+      Sent = How.Interrupt.Times;  // nothing left to interrupt
+      return;
+    }
+    const bool Due = Sent == 0 ? (How.Interrupt.After.empty()
+                                      ? Blocked()
+                                      : Taken[0].find(How.Interrupt.After) != std::string::npos)
+                               : !SignalPending(Run.Child, SIGINT) && Blocked();
+    if (Due) {
+      kill(Run.Child, SIGINT);
+      ++Sent;
+    }
+  }
+
+  // A filled stream is read once the program is blocked on it and every
+  // interrupt is sent and taken (or it ended): reading sooner could let a
+  // write finish before the program meets the full pipe or the signal.
+  // False when the program waits on a stream that stays unread.
+  bool Release() {
+    if (!Held[0] && !Held[1]) {
+      return true;
+    }
+    if (Ended()) {
+      Held = {false, false};
+      return true;
+    }
+    const bool Done =
+        Sent == How.Interrupt.Times && (Sent == 0 ? Blocked() : !SignalPending(Run.Child, SIGINT));
+    if (Done && How.Interrupt.ThenRead) {
+      Held = {false, false};
+    }
+    return !Done || How.Interrupt.ThenRead || !Blocked();
+  }
+
+  void GiveFeed() {
+    if (Holding && Taken[0].find(How.FeedAfter) != std::string::npos) {
       Holding = false;
-      if (How.AtFeed == Options::Then::Interrupt) {
-        kill(Child, SIGINT);
-      } else if (How.AtFeed == Options::Then::LoseOutput) {
-        close(FromChild[0]);
-        FromChild[0] = -1;
+      if (How.Out == Output::ReaderLeaves) {
+        close(Run.FromChild[0]);
+        Run.FromChild[0] = -1;
       }
     }
-    if (ToChild >= 0 && !Holding && Pending.empty() && !FeedDone) {
-      Pending = Feed.Next(How.ChunkSize == 0 ? 65536 : How.ChunkSize);
-      FeedDone = Pending.empty();
-      if (FeedDone && !WillInterrupt) {
-        close(ToChild);
-        ToChild = -1;
+    if (Run.ToChild < 0 || Holding || !Pending.empty() || FeedDone) {
+      return;
+    }
+    if (How.Feeding == Pace::Typed) {
+      int Unread = 0;
+      if (ioctl(Run.ToChild, FIONREAD, &Unread) != 0 || Unread > 0 || StateOf(Run.Child) != 'S') {
+        return;  // the program has not yet taken all and come back for more
       }
     }
-    std::array<pollfd, 3> Watch{{{Stall != Reading ? -1 : FromChild[0], POLLIN, 0},
-                                 {FromChild[1], POLLIN, 0},
-                                 {Pending.empty() ? -1 : ToChild, POLLOUT, 0}}};
+    Pending = Feed.Next(How.Feeding == Pace::Trickle ? 1 : 65536);
+    FeedDone = Pending.empty();
+    if (FeedDone && How.Interrupt.Times == 0) {
+      close(Run.ToChild);
+      Run.ToChild = -1;
+    }
+  }
+
+  void Transfer() {
+    std::array<pollfd, 3> Watch{{{Held[0] ? -1 : Run.FromChild[0], POLLIN, 0},
+                                 {Held[1] ? -1 : Run.FromChild[1], POLLIN, 0},
+                                 {Pending.empty() ? -1 : Run.ToChild, POLLOUT, 0}}};
     poll(Watch.data(), Watch.size(), 10);
     for (std::size_t I = 0; I < 2; ++I) {
       if ((Watch[I].revents & (POLLIN | POLLHUP | POLLERR)) == 0) {
         continue;
       }
+      // A filled stream is read slowly, so that the program's writes to it
+      // are cut short.
       char Buffer[65536];
-      const ssize_t Count = read(FromChild[I], Buffer, sizeof Buffer);
+      const std::size_t Most = Run.Filler[I] > 0 ? 4096 : sizeof Buffer;
+      const ssize_t Count = read(Run.FromChild[I], Buffer, Most);
       if (Count > 0) {
-        (I == 0 ? Got.Out : Got.Err).append(Buffer, static_cast<std::size_t>(Count));
+        Taken[I].append(Buffer, static_cast<std::size_t>(Count));
+        if (Run.Filler[I] > 0) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
       } else if (Count == 0 || errno != EINTR) {
-        close(FromChild[I]);
-        FromChild[I] = -1;
+        close(Run.FromChild[I]);
+        Run.FromChild[I] = -1;
       }
     }
     if ((Watch[2].revents & (POLLOUT | POLLERR | POLLHUP)) != 0) {
-      const ssize_t Count = write(ToChild, Pending.data(), Pending.size());
+      const ssize_t Count = write(Run.ToChild, Pending.data(), Pending.size());
       if (Count > 0) {
         Pending.remove_prefix(static_cast<std::size_t>(Count));
-        if (How.ChunkSize != 0) {
+        if (How.Feeding == Pace::Trickle) {
           std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
       } else if (Count < 0 && errno == EPIPE) {
         // The program stopped reading: the rest of the input is not needed.
-        close(ToChild);
-        ToChild = -1;
+        close(Run.ToChild);
+        Run.ToChild = -1;
       }
     }
   }
-  if (ToChild >= 0) {
-    close(ToChild);
+
+  const Options& How;
+  Started& Run;
+  Feeder Feed;
+  std::string_view Pending;
+  bool FeedDone = false;
+  bool Holding;
+  int Sent = 0;  // SIGINTs so far
+  std::array<bool, 2> Held{};
+  Clock::time_point Deadline;
+};
+
+// Text less the Filler '#' that must start it.
+std::string WithoutFiller(const std::string& Text, std::size_t Filler, const char* Stream) {
+  if (Text.size() < Filler || Text.find_first_not_of('#') < Filler) {
+    throw std::runtime_error(std::string("the filler of ") + Stream +
+                             " came out cut: " + Text.substr(0, 200));
   }
-  for (int Fd : FromChild) {
+  return Text.substr(Filler);
+}
+
+}  // namespace
+
+DescriptorLimit::DescriptorLimit(unsigned Most) { ChildDescriptors = Most; }
+DescriptorLimit::~DescriptorLimit() { ChildDescriptors = 0; }
+
+Result RunPiped(const std::string& Program, const std::string& Input) {
+  Options How;
+  How.Feed = {{Input}};
+  return RunPiped(Program, How);
+}
+
+Result RunPiped(const std::string& Program, const Options& How) {
+  Started Run = Start(Program, How);
+  Pump Pumped(How, Run);
+  const std::string Killed = Pumped.Go();
+  for (const int Fd : {Run.ToChild, Run.FromChild[0], Run.FromChild[1]}) {
     if (Fd >= 0) {
       close(Fd);
     }
   }
 
+  Result Got;
   int WaitStatus = 0;
   rusage Usage{};
-  while (wait4(Child, &WaitStatus, 0, &Usage) < 0 && errno == EINTR) {
+  while (wait4(Run.Child, &WaitStatus, 0, &Usage) < 0 && errno == EINTR) {
   }
   Got.Status = StatusOf(WaitStatus);
   Got.PeakKib = Usage.ru_maxrss;
+  if (!Killed.empty()) {
+    throw std::runtime_error(Program + " " + Killed +
+                             "; it had written: " + Pumped.Taken[0].substr(0, 200));
+  }
+  Got.Out = WithoutFiller(Pumped.Taken[0], Run.Filler[0], "the output");
+  Got.Err = WithoutFiller(Pumped.Taken[1], Run.Filler[1], "the errors");
+  if (Run.OutputFile != nullptr) {
+    std::rewind(Run.OutputFile);
+    for (int C = 0; (C = std::fgetc(Run.OutputFile)) != EOF;) {
+      Got.Out += static_cast<char>(C);
+    }
+    std::fclose(Run.OutputFile);
+  }
 #ifdef WINE_PREFIX
   Got.Out = FromWindowsText(Got.Out);
   Got.Err = FromWindowsText(Got.Err);
 #endif
-  if (TimedOut) {
-    throw std::runtime_error(Program + " still ran after " + std::to_string(How.Limit.count()) +
-                             " s; it had written: " + Got.Out.substr(0, 200));
-  }
   return Got;
 }
 

@@ -13,13 +13,34 @@
 namespace harness {
 
 // The program's standard streams, as a test arranges them.
-enum class Input { Pipe, Closed, Directory, Given };
-// NonBlockingFull: a non-blocking pipe of '#' (Result::Filler bytes), filled
-// before the start and read only once the program sleeps on it.
-enum class Output { Pipe, Full, ReaderGone, Closed, NonBlockingFull };
+// File: a file holding the feed. ResetSocket: a socket holding the feed,
+// reset by its peer after it, so that a read fails after data.
+enum class Input { Pipe, Closed, Directory, Given, File, ResetSocket };
+// How the feed is handed over: all as fast as the pipe takes it, a byte a
+// millisecond, or typed: each piece (each time of it) once the program has
+// taken all before it and waits for more.
+enum class Pace { AtOnce, Trickle, Typed };
+// Full: /dev/full. ReaderGone: the pipe's reader closed before the start;
+// ReaderLeaves: it closes once the output holds Options::FeedAfter, before the
+// feed. FilledPipe and FilledNonBlocking: a pipe filled with '#' (blocking
+// for the program, or not) but for Options::Room bytes, read slowly once
+// the program is blocked on it and has taken every interrupt. LimitedFile: a
+// file the program may make only Options::FileLimit bytes long (SIGXFSZ
+// ignored), read after the end.
+enum class Output {
+  Pipe,
+  Full,
+  ReaderGone,
+  ReaderLeaves,
+  Closed,
+  FilledPipe,
+  FilledNonBlocking,
+  LimitedFile
+};
+// ToOutput: one pipe for both, as 2>&1; FilledPipe as for Output.
+enum class Errors { Pipe, Full, ToOutput, FilledPipe };
 // How the parent leaves SIGINT to the program.
 enum class Sigint { Default, Blocked, Ignored };
-enum class Errors { Pipe, Full, ToOutput };  // ToOutput: one pipe for both, as 2>&1
 
 // Input bytes given as pieces so that hundreds of MiB need not be built.
 struct Piece {
@@ -27,33 +48,42 @@ struct Piece {
   std::size_t Times = 1;
 };
 
+// Times SIGINTs: the first once standard output holds After, or with After
+// empty once the program is blocked (writing to a filled stream, or
+// waiting); each other once the one before is taken and the program is
+// blocked again. A run that interrupts keeps its input open. Without
+// ThenRead a filled stream is never read: the program must end by itself,
+// and one blocked again after the last SIGINT fails the run at once.
+struct Interrupts {
+  int Times = 0;
+  std::string After;
+  bool ThenRead = true;
+};
+
 struct Options {
   std::vector<Piece> Feed;
   Input In = Input::Pipe;
   int GivenInput = -1;  // for Input::Given: a descriptor the test owns (a file, say)
+  Pace Feeding = Pace::AtOnce;
+  std::string FeedAfter;  // hold the whole feed until standard output holds this
   Output Out = Output::Pipe;
+  std::size_t Room = 0;       // for the filled outputs
+  std::size_t FileLimit = 0;  // for Output::LimitedFile
   Errors Err = Errors::Pipe;
-  Sigint Interrupt = Sigint::Default;
-  std::size_t ChunkSize = 0;   // 0: as fast as the pipe takes it; else bytes per write
-  std::string InterruptAfter;  // send SIGINT once standard output holds this
-  // Hold the whole feed until standard output holds FeedAfter; then do
-  // AtFeed, then give the feed.
-  std::string FeedAfter;
-  enum class Then { Nothing, Interrupt, LoseOutput } AtFeed = Then::Nothing;
-  bool InterruptWhileFull = false;  // for NonBlockingFull: SIGINT once it sleeps
-  // Start with standard output a full pipe of '#' (Result::Filler bytes) that
-  // is not read until the program, blocked writing to it, has taken SIGINT.
-  bool InterruptBlockedWrite = false;
+  Interrupts Interrupt;
+  Sigint Parent = Sigint::Default;
   std::chrono::seconds Limit{60};  // longer throws: a hang fails its test
   std::string Display;             // the X display a Windows program may use; none when empty
 };
 
+// What came out, without the '#' of a filled stream (the harness checks
+// that they came first). A stream not connected to the harness (Full,
+// Closed, ReaderGone, ToOutput for Err) shows "".
 struct Result {
   std::string Out;
   std::string Err;
   int Status = -1;  // exit status; 128 + signal when killed by one
   long PeakKib = 0;
-  std::size_t Filler = 0;  // the '#' bytes at the start of Out, for a full output
 };
 
 Result RunPiped(const std::string& Program, const Options& How);
@@ -62,6 +92,16 @@ Result RunPiped(const std::string& Program, const std::string& Input);
 // another machine runs under its emulator. (A shell cannot start a Windows
 // program under wine this way.)
 std::string ShellCommand(const std::string& Program);
+
+// While one lives, every program a test starts (through pipes or on a
+// terminal) may have at most Most descriptors open.
+class DescriptorLimit {
+ public:
+  explicit DescriptorLimit(unsigned Most);
+  ~DescriptorLimit();
+  DescriptorLimit(const DescriptorLimit&) = delete;
+  DescriptorLimit& operator=(const DescriptorLimit&) = delete;
+};
 
 // Which of the program's standard input and output are the terminal; the
 // other is a pipe. Standard error is always the terminal.

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
 // Where the built programs are, what every program's error report looks
-// like, and what a run must show.
+// like, each program's ordinary dialogue, and what a run must show.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <ostream>
 #include <regex>
 #include <stdexcept>
@@ -19,6 +21,7 @@ namespace programs {
 struct Program {
   std::string Name;
   std::string Path;
+  std::string Family;  // programs of one family ask and answer alike
 
   friend void PrintTo(const Program& P, std::ostream* To) { *To << P.Name; }
 };
@@ -39,12 +42,101 @@ inline const std::string& Path(std::string_view Name) {
   throw std::invalid_argument("the build makes no program " + std::string(Name));
 }
 
-inline const std::regex Report("Runtime error (\\d+) at [0-9A-F]{4}:[0-9A-F]{4}\\.\n");
+inline const std::regex Report("Runtime error (\\d+) at ([0-9A-F]{4}:[0-9A-F]{4})\\.\n");
 
 // Err is one report of error Number.
 inline bool IsReport(const std::string& Err, int Number) {
   std::smatch Match;
   return std::regex_match(Err, Match, Report) && Match[1] == std::to_string(Number);
+}
+
+// The place fields of a report, or "" when Err is not one report of Number.
+inline std::string PlaceOf(const std::string& Err, int Number) {
+  std::smatch Match;
+  if (!std::regex_match(Err, Match, Report) || Match[1] != std::to_string(Number)) {
+    return "";
+  }
+  return Match[2];
+}
+
+struct Step {
+  std::string Prompt;
+  std::string Answer;  // one line, with its line end
+};
+
+// One ordinary run of a program: its questions, answers and result.
+struct Dialogue {
+  std::string Name;
+  std::string Program;
+  std::string Family;
+  std::vector<Step> Steps;
+  std::string Result;
+  // The first answer's number as a token of its own, for the large-input
+  // cases, and what follows it on its line.
+  std::string FirstNumber;
+  std::string FirstLineRest;
+
+  [[nodiscard]] std::string Input(std::size_t Answers) const {
+    std::string Text;
+    for (std::size_t I = 0; I < Answers; ++I) {
+      Text += Steps[I].Answer;
+    }
+    return Text;
+  }
+  [[nodiscard]] std::string Prompts(std::size_t Count) const {
+    std::string Text;
+    for (std::size_t I = 0; I < Count; ++I) {
+      Text += Steps[I].Prompt;
+    }
+    return Text;
+  }
+  [[nodiscard]] std::string Input() const { return Input(Steps.size()); }
+  [[nodiscard]] std::string Output() const { return Prompts(Steps.size()) + Result; }
+
+  friend void PrintTo(const Dialogue& D, std::ostream* To) { *To << D.Name; }
+};
+
+// One ordinary run of every program the build makes, its family's.
+inline const std::vector<Dialogue>& Dialogues() {
+  static const std::vector<Dialogue> Runs = [] {
+    const std::string TwoNumbers = "Input two numbers: ";
+    const std::vector<Dialogue> Families{
+        {"",
+         "",
+         "vacation",
+         {{"In which month does the holiday begin?", "3\n"},
+          {"On which day?", "15\n"},
+          {"How long (in number of days) is the holiday?", "10\n"}},
+         "Your holiday begins on March 15, and ends on March 25.\n",
+         "3",
+         "\n"},
+        {"", "", "sportpick", {{"Input the degree celsius: ", "25\n"}}, "tennis", "25", "\n"},
+        {"", "", "twonumbers", {{TwoNumbers, "3 7\n"}}, "7\n", "3", " 7\n"},
+    };
+    std::vector<Dialogue> Each;
+    for (const Program& P : programs::All) {
+      const auto Family = std::find_if(Families.begin(), Families.end(),
+                                       [&](const Dialogue& D) { return D.Family == P.Family; });
+      if (Family == Families.end()) {
+        throw std::invalid_argument("the tests know no dialogue of the family " + P.Family);
+      }
+      Each.push_back(*Family);
+      Each.back().Name = P.Name;
+      Each.back().Program = P.Path;
+    }
+    return Each;
+  }();
+  return Runs;
+}
+
+// The dialogue of the first program of Family.
+inline const Dialogue& FirstOf(std::string_view Family) {
+  for (const Dialogue& D : Dialogues()) {
+    if (D.Family == Family) {
+      return D;
+    }
+  }
+  throw std::invalid_argument("the build makes no program of the family " + std::string(Family));
 }
 
 // A run wrote exactly Out and ended with Status; standard error is empty

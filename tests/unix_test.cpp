@@ -27,33 +27,43 @@ const std::string Celsius = "Input the degree celsius: ";
 const std::string TwoNumbers = "Input two numbers: ";
 const std::string MonthPrompt = "In which month does the holiday begin?";
 
-// The place fields of a report, or "" when Err is not one report of Number.
-std::string PlaceOf(const std::string& Err, int Number) {
-  static const std::regex Fields("Runtime error (\\d+) at ([0-9A-F]{4}:[0-9A-F]{4})\\.\n");
-  std::smatch Match;
-  if (!std::regex_match(Err, Match, Fields) || Match[1] != std::to_string(Number)) {
-    return "";
-  }
-  return Match[2];
-}
+using programs::PlaceOf;
 
 TEST(BackPressure, FullNonBlockingOutputIsWaitedFor) {
+  // Refused months read from a file at once: more output than the console's
+  // buffer, in prompts cut by its end, taken by a slow reader a piece at a
+  // time, so that writes are cut short.
+  const programs::Dialogue& Vacation = programs::FirstOf("vacation");
+  std::string Refused;
+  for (int I = 0; I < 3000; ++I) {
+    Refused += Vacation.Steps[0].Prompt;
+  }
   struct Case {
-    bool Interrupt;
+    std::string Program;
+    std::vector<harness::Piece> Feed;
+    int Interrupts;
     std::string Out;
     int Status;
   };
-  // Ctrl+C while the program waits for room still lets the pending output out.
-  for (const Case& C : {Case{false, Celsius + "tennis", 0}, Case{true, Celsius, 255}}) {
+  // Ctrl+C while the program waits for room still lets the pending output
+  // out; a second gives up on it.
+  const std::vector<Case> Cases{
+      {programs::Path("sportpick"), {{"25\n"}}, 0, Celsius + "tennis", 0},
+      {programs::Path("sportpick"), {{"25\n"}}, 1, Celsius, 255},
+      {programs::Path("sportpick"), {{"25\n"}}, 2, "", 255},
+      {Vacation.Program, {{"13\n", 3000}, {Vacation.Input()}}, 0, Refused + Vacation.Output(), 0},
+  };
+  for (const Case& C : Cases) {
     Options How;
-    How.Feed = {{"25\n"}};
-    How.Out = harness::Output::NonBlockingFull;
-    How.InterruptWhileFull = C.Interrupt;
-    const auto Got = RunPiped(programs::Path("sportpick"), How);
-    ASSERT_GT(Got.Filler, 0U);
-    EXPECT_EQ(Got.Out, std::string(Got.Filler, '#') + C.Out) << "interrupt " << C.Interrupt;
-    EXPECT_EQ(Got.Err, "");
-    EXPECT_EQ(Got.Status, C.Status);
+    How.In = harness::Input::File;
+    How.Feed = C.Feed;
+    How.Out = harness::Output::FilledNonBlocking;
+    How.Interrupt = {C.Interrupts, "", C.Interrupts < 2};
+    const auto Got = RunPiped(C.Program, How);
+    const int Row = static_cast<int>(&C - Cases.data());
+    EXPECT_EQ(Got.Out, C.Out) << Row;
+    EXPECT_EQ(Got.Err, "") << Row;
+    EXPECT_EQ(Got.Status, C.Status) << Row;
   }
 }
 
@@ -120,9 +130,9 @@ TEST(InheritedSigint, BlockedIsUnblockedAndIgnoredStaysIgnored) {
   };
   for (const Case& C : Cases) {
     Options How;
-    How.Interrupt = C.Parent;
+    How.Parent = C.Parent;
     How.FeedAfter = Celsius;
-    How.AtFeed = Options::Then::Interrupt;
+    How.Interrupt = {1, Celsius};
     How.Feed = {{"25\n"}};
     const auto Got = RunPiped(programs::Path("sportpick"), How);
     const int Row = static_cast<int>(&C - Cases.data());
@@ -136,8 +146,8 @@ TEST(InheritedSigint, BlockedIsUnblockedAndIgnoredStaysIgnored) {
 harness::Result LoseAnswer(const std::string& Program, const std::string& Prompt,
                            const std::string& Answer) {
   Options How;
+  How.Out = harness::Output::ReaderLeaves;
   How.FeedAfter = Prompt;
-  How.AtFeed = Options::Then::LoseOutput;
   How.Feed = {{Answer}};
   return RunPiped(Program, How);
 }
@@ -155,23 +165,77 @@ TEST(LostWrite, NamesTheStatementWhoseOutputWasLost) {
   EXPECT_EQ(Places.size(), 3U);
 
   // A program's last write is its own statement, not the common end in main.
-  struct Last {
-    std::string Program;
-    std::string Prompt;
-    std::string Answer;
-  };
-  const std::vector<Last> Programs{
-      {programs::Path("sportpick"), Celsius, "25\n"},
-      {programs::Path("strictmax"), TwoNumbers, "3 7\n"},
-      {programs::Path("eithermax"), TwoNumbers, "3 7\n"},
-  };
   Places.clear();
-  for (const Last& P : Programs) {
-    const auto Got = LoseAnswer(P.Program, P.Prompt, P.Answer);
-    EXPECT_EQ(Got.Status, 101) << P.Program;
-    Places.insert(PlaceOf(Got.Err, 101));
+  std::size_t OneQuestion = 0;
+  for (const programs::Dialogue& D : programs::Dialogues()) {
+    if (D.Steps.size() == 1) {
+      const auto Got = LoseAnswer(D.Program, D.Steps[0].Prompt, D.Steps[0].Answer);
+      EXPECT_EQ(Got.Status, 101) << D.Name;
+      Places.insert(PlaceOf(Got.Err, 101));
+      ++OneQuestion;
+    }
   }
-  EXPECT_EQ(Places.size(), Programs.size());
+  EXPECT_EQ(Places.size(), OneQuestion);
+  EXPECT_FALSE(Places.contains(""));
+}
+
+// With the reader gone after the first prompt, the first statement lost is
+// the one after it, whether the program waits for each answer or has them
+// all before it writes again.
+TEST(LostWrite, NamesTheSamePlaceHoweverTheAnswersCome) {
+  for (const programs::Dialogue& D : programs::Dialogues()) {
+    std::set<std::string> Places;
+    for (const auto Pace : {harness::Pace::AtOnce, harness::Pace::Typed}) {
+      Options How;
+      How.Out = harness::Output::ReaderLeaves;
+      How.FeedAfter = D.Steps[0].Prompt;
+      How.Feeding = Pace;
+      for (const programs::Step& S : D.Steps) {
+        How.Feed.push_back({S.Answer});
+      }
+      const auto Got = RunPiped(D.Program, How);
+      EXPECT_EQ(Got.Status, 101) << D.Name;
+      Places.insert(PlaceOf(Got.Err, 101));
+    }
+    EXPECT_EQ(Places.size(), 1U) << D.Name;
+    EXPECT_FALSE(Places.contains("")) << D.Name;
+  }
+}
+
+// Output that the system takes only in part (a file size limit): the report
+// names the statement of the first byte not taken, however input came. Only
+// the last statement is cut: typed answers with the limit at its first byte
+// say which place that is.
+TEST(LimitedOutput, NamesTheStatementOfTheFirstByteNotTaken) {
+  for (const programs::Dialogue& D : programs::Dialogues()) {
+    struct Case {
+      harness::Input In;
+      harness::Pace Feeding;
+      std::size_t Limit;
+    };
+    const std::size_t Prompts = D.Prompts(D.Steps.size()).size();
+    const std::size_t All = D.Output().size();
+    std::set<std::string> Places;
+    for (const auto& [In, Feeding, Limit] :
+         {Case{harness::Input::Pipe, harness::Pace::Typed, Prompts},
+          Case{harness::Input::File, harness::Pace::AtOnce, All - 1},
+          Case{harness::Input::Pipe, harness::Pace::Typed, All - 1}}) {
+      Options How;
+      How.In = In;
+      How.Feeding = Feeding;
+      for (const programs::Step& S : D.Steps) {
+        How.Feed.push_back({S.Answer});
+      }
+      How.Out = harness::Output::LimitedFile;
+      How.FileLimit = Limit;
+      const auto Got = RunPiped(D.Program, How);
+      EXPECT_EQ(Got.Out, D.Output().substr(0, Limit)) << D.Name;
+      EXPECT_EQ(Got.Status, 101) << D.Name;
+      Places.insert(PlaceOf(Got.Err, 101));
+    }
+    EXPECT_EQ(Places.size(), 1U) << D.Name;
+    EXPECT_FALSE(Places.contains("")) << D.Name;
+  }
 }
 
 struct TerminalCase {

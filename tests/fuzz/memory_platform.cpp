@@ -78,7 +78,10 @@ bool InterruptPending() { return false; }
 
 bool IsTerminal(Stream /*Which*/) { return false; }
 
-void ShowReport(std::string_view Report) { memory::Error.append(Report); }
+bool ShowReport(std::string_view Report, bool /*GiveUpOnInterrupt*/) {
+  memory::Error.append(Report);
+  return true;
+}
 
 bool CloseOutput() { return true; }
 
