@@ -221,14 +221,14 @@ TEST_P(FaultTest, CtrlCAtEachPromptAndInAnAnswerIs255) {
 TEST_P(FaultTest, CtrlCEndsTheLineOnlyWhenOutputIsATerminal) {
   const Dialogue& D = GetParam();
   {
-    harness::Terminal Term(D.Program, harness::OnTerminal::OutputOnly);
+    harness::Terminal Term(D.Program, {.Input = false});
     ASSERT_TRUE(Term.WaitFor(D.Steps[0].Prompt)) << Term.Screen();
     Term.PressInterrupt();
     EXPECT_EQ(Term.Finish(), 255);
     EXPECT_EQ(Term.Screen(), D.Steps[0].Prompt + harness::InterruptEcho + "\n");
   }
   {
-    harness::Terminal Term(D.Program, harness::OnTerminal::InputOnly);
+    harness::Terminal Term(D.Program, {.Output = false});
     ASSERT_TRUE(Term.WaitFor(D.Steps[0].Prompt)) << Term.PipedOutput();
     Term.PressInterrupt();
     EXPECT_EQ(Term.Finish(), 255);
