@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 
 #include "console.hpp"
 #include "platform.hpp"
@@ -37,12 +38,66 @@ bool WritePending = false;  // checked output not yet handed to the system
 Place PendingWrite{};
 bool WriteLost = false;  // PendingWrite's output was lost: the report names it
 
-// Where the cursor stands on a terminal: after a line end, or not. When
-// input at a terminal ends mid-line, the next text shown there starts on a
-// new line, as it would after Enter. Whether input is a terminal is asked
-// only then; until then the last byte read counts as if it were echoed.
-bool AtLineStart = true;
+// The screen. Whether a stream is the terminal costs a system call to ask,
+// so the bytes only leave a trail and the rules are applied when they must
+// decide (at the end of input, at a report, at the end):
+// - The cursor starts at a line start and follows every byte written to a
+//   stream that is the terminal and, when input is the terminal, every byte
+//   read (the terminal echoed it). Other streams never move it.
+// - Input at the terminal that ends with the cursor mid-line owes the screen
+//   one line end: it goes to the next terminal stream written, before what
+//   goes there, or else just before the end, to output if that is the
+//   terminal, else to error if that is. A Ctrl+Z line ends input after its
+//   Enter was shown (its bytes count as read), so it owes nothing.
+// - A report on error at the terminal starts at a line start: one line end
+//   goes first when the cursor is mid-line, owed or not.
+// - After Ctrl+C (echoed as ^C) one line end follows the pending output, to
+//   output if that is the terminal, else to error if that is; it is also
+//   the owed one.
+// - Pipes and files get only the program's own bytes.
+struct Trail {
+  std::uint64_t When;  // when bytes last went by; 0: never
+  bool EndsLine;       // and the last of them was a line end
+};
+Trail Trails[3] = {};  // by Stream
+std::uint64_t Moves = 0;
+enum class Known : unsigned char { Unasked, Yes, No };
+Known Terminals[3] = {};  // by Stream, once asked
 bool LineEndOwed = false;
+
+void Passed(Stream Through, unsigned char Last) {
+  Trails[static_cast<int>(Through)] = {++Moves, Last == '\n'};
+}
+
+bool OnScreen(Stream Which) {
+  Known& Answer = Terminals[static_cast<int>(Which)];
+  if (Answer == Known::Unasked) {
+    Answer = platform::IsTerminal(Which) ? Known::Yes : Known::No;
+  }
+  return Answer == Known::Yes;
+}
+
+// Where the latest bytes on the terminal left the cursor; streams are asked
+// about from the latest back, and only until one is the terminal.
+bool AtLineStart() {
+  std::uint64_t Before = Moves + 1;
+  for (;;) {
+    int Latest = -1;
+    for (int Which = 0; Which < 3; ++Which) {
+      const std::uint64_t When = Trails[Which].When;
+      if (When != 0 && When < Before && (Latest < 0 || When > Trails[Latest].When)) {
+        Latest = Which;
+      }
+    }
+    if (Latest < 0) {
+      return true;
+    }
+    if (OnScreen(static_cast<Stream>(Latest))) {
+      return Trails[Latest].EndsLine;
+    }
+    Before = Trails[Latest].When;
+  }
+}
 
 [[noreturn]] void LeaveProcess(int ExitStatus) { platform::Leave(ExitStatus); }
 EndHandler End = LeaveProcess;
@@ -65,12 +120,19 @@ bool WriteAll(Stream To, const char* Data, std::size_t Length) {
   return Written;
 }
 
-// Pays a line end owed to the screen, when To is where the screen is.
+// Pays a line end owed to the screen, when To is the terminal.
 void StartOnNewLine(Stream To) {
-  if (LineEndOwed && platform::IsTerminal(To)) {
+  if (LineEndOwed && OnScreen(To)) {
     LineEndOwed = false;
+    Passed(To, '\n');
     WriteAll(To, platform::LineEnd.data(), platform::LineEnd.size());
   }
+}
+
+// Pays it just before the end, when nothing else is to be written.
+void EndOnNewLine() {
+  StartOnNewLine(Stream::Output);
+  StartOnNewLine(Stream::Error);
 }
 
 void Flush() {
@@ -80,7 +142,7 @@ void Flush() {
   StartOnNewLine(Stream::Output);
   const std::size_t Length = OutputLength;
   OutputLength = 0;
-  AtLineStart = OutputBuffer[Length - 1] == '\n';
+  Passed(Stream::Output, static_cast<unsigned char>(OutputBuffer[Length - 1]));
   const bool Written = WriteAll(Stream::Output, OutputBuffer, Length);
   if (!Written && Status == 0) {
     Status = WriteFailed;
@@ -95,7 +157,7 @@ void Flush() {
   // The terminal echoed ^C after whatever was shown: the shell's prompt
   // starts on a new line.
   LineEndOwed = true;
-  StartOnNewLine(Stream::Output);
+  EndOnNewLine();
   EndProgram(Interrupted);
 }
 
@@ -139,6 +201,9 @@ unsigned FileNameHash(const char* File) {
 [[noreturn, gnu::cold]] void EndWithError(int Number, Place Where) {
   Ending = true;
   Flush();
+  if (OnScreen(Stream::Error) && !AtLineStart()) {
+    LineEndOwed = true;
+  }
   StartOnNewLine(Stream::Error);
   char Report[64];
   char* To = Report;
@@ -152,6 +217,7 @@ unsigned FileNameHash(const char* File) {
   To = PutHex4(To, Where.Line & 0xFFFFU);
   *To++ = '.';
   platform::ShowReport({Report, static_cast<std::size_t>(To - Report)});
+  EndOnNewLine();
   EndProgram(Number);
 }
 
@@ -170,7 +236,7 @@ bool Fill() {
     case platform::ReadResult::Data:
       InputNext = InputBuffer;
       InputEnd = InputBuffer + Got.Count;
-      AtLineStart = InputEnd[-1] == '\n';
+      Passed(Stream::Input, InputEnd[-1]);
       return true;
     case platform::ReadResult::Interrupted:
       EndInterrupted();
@@ -178,10 +244,13 @@ bool Fill() {
       Status = EndOfInput;
       break;
     case platform::ReadResult::End:
+      if (Got.Count > 0) {
+        Passed(Stream::Input, InputBuffer[Got.Count - 1]);
+      }
       break;
   }
   InputEnded = true;
-  LineEndOwed = !AtLineStart && platform::IsTerminal(Stream::Input);
+  LineEndOwed = OnScreen(Stream::Input) && !AtLineStart();
   return false;
 }
 
@@ -383,7 +452,9 @@ void Open(int InputFd, int OutputFd, int ErrorFd) {
   OutputLength = 0;
   Ending = false;
   WritePending = WriteLost = false;
-  AtLineStart = true;
+  std::fill(std::begin(Trails), std::end(Trails), Trail{});
+  Moves = 0;
+  std::fill(std::begin(Terminals), std::end(Terminals), Known::Unasked);
   LineEndOwed = false;
   platform::Start(InputFd, OutputFd, ErrorFd);
 }
@@ -392,6 +463,9 @@ int Close(Place Where) {
   Flush();
   if (platform::InterruptPending()) {
     EndInterrupted();
+  }
+  if (Status == 0) {
+    EndOnNewLine();  // while output is open; a report would take it instead
   }
   // Closing is the last chance to hear that written data was lost.
   if (!platform::CloseOutput() && Status == 0) {
