@@ -8,7 +8,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <iterator>
 
 #include "console.hpp"
 #include "platform.hpp"
@@ -55,48 +54,45 @@ bool WriteLost = false;  // PendingWrite's output was lost: the report names it
 //   output if that is the terminal, else to error if that is; it is also
 //   the owed one.
 // - Pipes and files get only the program's own bytes.
-struct Trail {
-  std::uint64_t When;  // when bytes last went by; 0: never
-  bool EndsLine;       // and the last of them was a line end
-};
-Trail Trails[3] = {};  // by Stream
-std::uint64_t Moves = 0;
+// Error is written only on the way out, when no decision is left that its
+// bytes could change: only input and output leave a trail.
 enum class Known : unsigned char { Unasked, Yes, No };
-Known Terminals[3] = {};  // by Stream, once asked
+struct Trails {
+  bool InputIsLatest = false;  // bytes were read after the last ones written
+  bool InputEndsLine = true;   // the last bytes read ended a line (or none were)
+  bool OutputEndsLine = true;  // the same for the bytes written
+  Known Terminal[3] = {};      // by Stream: whether it is the terminal, once asked
+} Trail;
 bool LineEndOwed = false;
 
 void Passed(Stream Through, unsigned char Last) {
-  Trails[static_cast<int>(Through)] = {++Moves, Last == '\n'};
+  if (Through == Stream::Input) {
+    Trail.InputEndsLine = Last == '\n';
+    Trail.InputIsLatest = true;
+  } else if (Through == Stream::Output) {
+    Trail.OutputEndsLine = Last == '\n';
+    Trail.InputIsLatest = false;
+  }
 }
 
 bool OnScreen(Stream Which) {
-  Known& Answer = Terminals[static_cast<int>(Which)];
+  Known& Answer = Trail.Terminal[static_cast<int>(Which)];
   if (Answer == Known::Unasked) {
     Answer = platform::IsTerminal(Which) ? Known::Yes : Known::No;
   }
   return Answer == Known::Yes;
 }
 
-// Where the latest bytes on the terminal left the cursor; streams are asked
-// about from the latest back, and only until one is the terminal.
+// Where the latest bytes on the terminal left the cursor; a stream is asked
+// about only when the answer matters.
 bool AtLineStart() {
-  std::uint64_t Before = Moves + 1;
-  for (;;) {
-    int Latest = -1;
-    for (int Which = 0; Which < 3; ++Which) {
-      const std::uint64_t When = Trails[Which].When;
-      if (When != 0 && When < Before && (Latest < 0 || When > Trails[Latest].When)) {
-        Latest = Which;
-      }
-    }
-    if (Latest < 0) {
-      return true;
-    }
-    if (OnScreen(static_cast<Stream>(Latest))) {
-      return Trails[Latest].EndsLine;
-    }
-    Before = Trails[Latest].When;
+  if (Trail.InputIsLatest && OnScreen(Stream::Input)) {
+    return Trail.InputEndsLine;
   }
+  if (OnScreen(Stream::Output)) {
+    return Trail.OutputEndsLine;
+  }
+  return Trail.InputEndsLine || !OnScreen(Stream::Input);
 }
 
 [[noreturn]] void LeaveProcess(int ExitStatus) { platform::Leave(ExitStatus); }
@@ -452,9 +448,7 @@ void Open(int InputFd, int OutputFd, int ErrorFd) {
   OutputLength = 0;
   Ending = false;
   WritePending = WriteLost = false;
-  std::fill(std::begin(Trails), std::end(Trails), Trail{});
-  Moves = 0;
-  std::fill(std::begin(Terminals), std::end(Terminals), Known::Unasked);
+  Trail = {};
   LineEndOwed = false;
   platform::Start(InputFd, OutputFd, ErrorFd);
 }

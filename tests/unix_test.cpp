@@ -331,7 +331,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, TerminalScreen, ::testing::ValuesIn(TerminalCase
 // A program that has ended while something it started still holds its
 // output pipe open: what came so far must not pass for all of it.
 TEST(TerminalHarness, FinishNeverPassesOffCutShortOutput) {
-  char Script[] = "/tmp/held-output-XXXXXX";
+  char Script[] = "./held-output-XXXXXX";  // in the build tree, which may run programs
   const int Fd = mkstemp(Script);
   ASSERT_GE(Fd, 0);
   const std::string Text = "#!/bin/sh\ntrap '' HUP\nsleep 30 &\nprintf %s $!\n";

@@ -39,7 +39,8 @@ TEST_P(CtrlCTest, EndsWith255OnAFreshLine) {
 
 // Ctrl+Z then Enter at the first prompt ends input; the console has shown
 // the Enter, so the report (on the console, with no display for a box)
-// follows on the next line.
+// follows on the next line. The harness's terminal has no suspend key, so
+// Ctrl+Z reaches wine's console, which shows it as ^Z.
 TEST_P(CtrlCTest, CtrlZLineEndsWith100AndNoBlankLine) {
   harness::Terminal Term(programs::Path(GetParam().Name));
   ASSERT_TRUE(Term.WaitFor(GetParam().Prompt)) << Term.Screen();
