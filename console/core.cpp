@@ -49,12 +49,63 @@ std::size_t CheckedLength = 0;  // the latest row's end, or 0
 Place LostWrite{};
 bool WriteLost = false;  // LostWrite's output was lost: the report names it
 
-// Where the cursor stands on a terminal: after a line end, or not. When
-// input at a terminal ends mid-line, the next text shown there starts on a
-// new line, as it would after Enter. Whether input is a terminal is asked
-// only then; until then the last byte read counts as if it were echoed.
-bool AtLineStart = true;
+// The screen. Whether a stream is the terminal costs a system call to ask,
+// so the bytes only leave a trail and the rules are applied when they must
+// decide (at the end of input, at a report, at the end):
+// - The cursor starts at a line start and follows every byte written to a
+//   stream that is the terminal and, when input is the terminal, every byte
+//   read (the terminal echoed it). Other streams never move it.
+// - Input at the terminal that ends with the cursor mid-line owes the screen
+//   one line end: it goes to the next terminal stream written, before what
+//   goes there, or else just before the end, to output if that is the
+//   terminal, else to error if that is. A Ctrl+Z line ends input after its
+//   Enter was shown (its bytes count as read), so it owes nothing.
+// - A report on error at the terminal starts at a line start: one line end
+//   goes first when the cursor is mid-line, owed or not.
+// - After Ctrl+C (echoed as ^C) one line end follows the pending output, to
+//   output if that is the terminal, else to error if that is; it is also
+//   the owed one.
+// - Pipes and files get only the program's own bytes.
+// Error is written only on the way out, when no decision is left that its
+// bytes could change: only input and output leave a trail.
+enum class Known : unsigned char { Unasked, Yes, No };
+struct Trails {
+  bool InputIsLatest = false;  // bytes were read after the last ones written
+  bool InputEndsLine = true;   // the last bytes read ended a line (or none were)
+  bool OutputEndsLine = true;  // the same for the bytes written
+  Known Terminal[3] = {};      // by Stream: whether it is the terminal, once asked
+} Trail;
 bool LineEndOwed = false;
+
+void Passed(Stream Through, unsigned char Last) {
+  if (Through == Stream::Input) {
+    Trail.InputEndsLine = Last == '\n';
+    Trail.InputIsLatest = true;
+  } else if (Through == Stream::Output) {
+    Trail.OutputEndsLine = Last == '\n';
+    Trail.InputIsLatest = false;
+  }
+}
+
+bool OnScreen(Stream Which) {
+  Known& Answer = Trail.Terminal[static_cast<int>(Which)];
+  if (Answer == Known::Unasked) {
+    Answer = platform::IsTerminal(Which) ? Known::Yes : Known::No;
+  }
+  return Answer == Known::Yes;
+}
+
+// Where the latest bytes on the terminal left the cursor; a stream is asked
+// about only when the answer matters.
+bool AtLineStart() {
+  if (Trail.InputIsLatest && OnScreen(Stream::Input)) {
+    return Trail.InputEndsLine;
+  }
+  if (OnScreen(Stream::Output)) {
+    return Trail.OutputEndsLine;
+  }
+  return Trail.InputEndsLine || !OnScreen(Stream::Input);
+}
 
 [[noreturn]] void LeaveProcess(int ExitStatus) { platform::Leave(ExitStatus); }
 EndHandler End = LeaveProcess;
@@ -77,10 +128,11 @@ std::size_t WriteAll(Stream To, const char* Data, std::size_t Length) {
   return Taken;
 }
 
-// Pays a line end owed to the screen, when To is where the screen is.
+// Pays a line end owed to the screen, when To is the terminal.
 void StartOnNewLine(Stream To) {
-  if (LineEndOwed && platform::IsTerminal(To)) {
+  if (LineEndOwed && OnScreen(To)) {
     LineEndOwed = false;
+    Passed(To, '\n');
     WriteAll(To, platform::LineEnd.data(), platform::LineEnd.size());
   }
 }
@@ -98,6 +150,12 @@ bool FindWriter(std::size_t Offset, Place& Writer) {
   return CheckedLength > Offset;
 }
 
+// Pays it just before the end, when nothing else is to be written.
+void EndOnNewLine() {
+  StartOnNewLine(Stream::Output);
+  StartOnNewLine(Stream::Error);
+}
+
 void Flush() {
   if (OutputLength == 0) {
     return;
@@ -105,7 +163,7 @@ void Flush() {
   StartOnNewLine(Stream::Output);
   const std::size_t Length = OutputLength;
   OutputLength = 0;
-  AtLineStart = OutputBuffer[Length - 1] == '\n';
+  Passed(Stream::Output, static_cast<unsigned char>(OutputBuffer[Length - 1]));
   const std::size_t Taken = WriteAll(Stream::Output, OutputBuffer, Length);
   if (Taken < Length) {
     if (Ending && platform::InterruptPending()) {
@@ -127,7 +185,7 @@ void Flush() {
   // The terminal echoed ^C after whatever was shown: the shell's prompt
   // starts on a new line.
   LineEndOwed = true;
-  StartOnNewLine(Stream::Output);
+  EndOnNewLine();
   EndProgram(Interrupted);
 }
 
@@ -171,6 +229,9 @@ unsigned FileNameHash(const char* File) {
 [[noreturn, gnu::cold]] void EndWithError(int Number, Place Where) {
   Ending = true;
   Flush();
+  if (OnScreen(Stream::Error) && !AtLineStart()) {
+    LineEndOwed = true;
+  }
   StartOnNewLine(Stream::Error);
   char Report[64];
   char* To = Report;
@@ -187,6 +248,7 @@ unsigned FileNameHash(const char* File) {
   // gives up on it, and then the status says Ctrl+C, not the unseen error.
   const bool Shown = platform::ShowReport({Report, static_cast<std::size_t>(To - Report)},
                                           platform::InterruptPending());
+  EndOnNewLine();
   EndProgram(Shown || !platform::InterruptPending() ? Number : Interrupted);
 }
 
@@ -211,7 +273,7 @@ bool Fill() {
     case platform::ReadResult::Data:
       InputNext = InputBuffer;
       InputEnd = InputBuffer + Got.Count;
-      AtLineStart = InputEnd[-1] == '\n';
+      Passed(Stream::Input, InputEnd[-1]);
       return true;
     case platform::ReadResult::Interrupted:
       EndInterrupted();
@@ -219,10 +281,13 @@ bool Fill() {
       Status = EndOfInput;
       break;
     case platform::ReadResult::End:
+      if (Got.Count > 0) {
+        Passed(Stream::Input, InputBuffer[Got.Count - 1]);
+      }
       break;
   }
   InputEnded = true;
-  LineEndOwed = !AtLineStart && platform::IsTerminal(Stream::Input);
+  LineEndOwed = OnScreen(Stream::Input) && !AtLineStart();
   return false;
 }
 
@@ -449,7 +514,7 @@ void Open(int InputFd, int OutputFd, int ErrorFd) {
   PendingCount = CheckedLength = 0;
   LatestWrite = {};
   WriteLost = false;
-  AtLineStart = true;
+  Trail = {};
   LineEndOwed = false;
   platform::Start(InputFd, OutputFd, ErrorFd);
 }
@@ -458,6 +523,9 @@ int Close(Place Where) {
   Flush();
   if (platform::InterruptPending()) {
     EndInterrupted();
+  }
+  if (Status == 0) {
+    EndOnNewLine();  // while output is open; a report would take it instead
   }
   // Closing is the last chance to hear that written data was lost.
   if (!platform::CloseOutput() && Status == 0) {

@@ -27,7 +27,9 @@ void Start(int InputFd, int OutputFd, int ErrorFd);
 // calls this, so a prompt is on the screen while the program waits.
 struct ReadResult {
   enum { Data, End, Failed, Interrupted } Kind;
-  std::size_t Count;  // bytes read, for Data
+  // Data: bytes read. End: the bytes of the line that ended input as the
+  // terminal showed them (a Ctrl+Z line and its Enter), else 0.
+  std::size_t Count;
 };
 ReadResult Read(unsigned char* Buffer, std::size_t Size);
 

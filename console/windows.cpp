@@ -151,7 +151,9 @@ ReadResult Read(unsigned char* Buffer, std::size_t Size) {
       if (InputIsConsole) {
         const std::string_view Line(reinterpret_cast<const char*>(Buffer), Got);
         if (windows::EndsInput(Line, AtLineStart)) {
-          return {ReadResult::End, 0};
+          // The console has shown the line with its Enter: the screen is
+          // at a line start, as its bytes tell.
+          return {ReadResult::End, Got};
         }
         AtLineStart = Line.back() == '\n';
       }
@@ -166,8 +168,13 @@ ReadResult Read(unsigned char* Buffer, std::size_t Size) {
       WaitForSingleObject(InterruptEvent, 1000);
       continue;
     }
+    if (Done != 0 && InputIsConsole) {
+      // An empty read from the console is its own Ctrl+Z line, shown with
+      // its Enter like the other.
+      std::memcpy(Buffer, LineEnd.data(), LineEnd.size());
+      return {ReadResult::End, LineEnd.size()};
+    }
     if (Done != 0 || Error == ERROR_BROKEN_PIPE || Error == ERROR_HANDLE_EOF) {
-      // An empty read from the console is its own Ctrl+Z line.
       return {ReadResult::End, 0};
     }
     return {ReadResult::Failed, 0};

@@ -255,22 +255,32 @@ TEST_P(FaultTest, CtrlCAtEachPromptAndInAnAnswerIs255) {
   }
 }
 
-TEST_P(FaultTest, CtrlCEndsTheLineOnlyWhenOutputIsATerminal) {
+TEST_P(FaultTest, CtrlCEndsTheLineOnTheTerminal) {
+  // The terminal echoes ^C; the line end after it goes to output if that is
+  // the terminal, else to error if that is, and never into a pipe.
   const Dialogue& D = GetParam();
-  {
-    harness::Terminal Term(D.Program, harness::OnTerminal::OutputOnly);
-    ASSERT_TRUE(Term.WaitFor(D.Steps[0].Prompt)) << Term.Screen();
+  const std::string& Prompt = D.Steps[0].Prompt;
+  const std::string& Echo = harness::InterruptEcho;
+  struct Case {
+    harness::OnTerminal Streams;
+    std::string Screen;
+    std::string PipedOutput;
+  };
+  const std::vector<Case> Cases{
+      {{.Input = false}, Prompt + Echo + "\n", ""},
+      {{.Error = false}, Prompt + Echo + "\n", ""},
+      {{.Output = false}, Echo + "\n", Prompt},
+      {{.Output = false, .Error = false}, Echo, Prompt},
+  };
+  for (const Case& C : Cases) {
+    const auto Row = &C - Cases.data();
+    harness::Terminal Term(D.Program, C.Streams);
+    ASSERT_TRUE(Term.WaitFor(Prompt)) << Row << ": " << Term.Screen() << Term.PipedOutput();
     Term.PressInterrupt();
-    EXPECT_EQ(Term.Finish(), 255);
-    EXPECT_EQ(Term.Screen(), D.Steps[0].Prompt + harness::InterruptEcho + "\n");
-  }
-  {
-    harness::Terminal Term(D.Program, harness::OnTerminal::InputOnly);
-    ASSERT_TRUE(Term.WaitFor(D.Steps[0].Prompt)) << Term.PipedOutput();
-    Term.PressInterrupt();
-    EXPECT_EQ(Term.Finish(), 255);
-    EXPECT_EQ(Term.PipedOutput(), D.Steps[0].Prompt);
-    EXPECT_EQ(Term.Screen(), harness::InterruptEcho);
+    EXPECT_EQ(Term.Finish(), 255) << Row;
+    EXPECT_EQ(Term.Screen(), C.Screen) << Row;
+    EXPECT_EQ(Term.PipedOutput(), C.PipedOutput) << Row;
+    EXPECT_EQ(Term.PipedErrors(), "") << Row;
   }
 }
 

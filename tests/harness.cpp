@@ -23,6 +23,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 namespace harness {
 
@@ -694,9 +695,14 @@ Result RunPiped(const std::string& Program, const Options& How) {
 }
 
 Terminal::Terminal(const std::string& Program, OnTerminal Which, const std::string& Display)
-    : OutputPiped(Which == OnTerminal::InputOnly) {
-  int Other[2] = {-1, -1};
-  if (Which != OnTerminal::Both && pipe2(Other, O_CLOEXEC) != 0) {
+    : OutputPiped(!Which.Output) {
+  signal(SIGPIPE, SIG_IGN);  // input given after the program ended must not kill the test
+  int In[2] = {-1, -1};
+  int Out[2] = {-1, -1};
+  int Err[2] = {-1, -1};
+  if ((!Which.Input && pipe2(In, O_CLOEXEC) != 0) ||
+      (!Which.Output && pipe2(Out, O_CLOEXEC) != 0) ||
+      (!Which.Error && pipe2(Err, O_CLOEXEC) != 0)) {
     Fail("pipe");
   }
   termios Modes{};
@@ -718,19 +724,26 @@ Terminal::Terminal(const std::string& Program, OnTerminal Which, const std::stri
   }
   if (Child == 0) {
     ResetSignals();
-    // The terminal stays the controlling one, so Ctrl+C typed on it still
-    // reaches the program whichever stream is the pipe.
-    if (Which == OnTerminal::OutputOnly) {
-      dup2(Other[0], 0);
-    } else if (Which == OnTerminal::InputOnly) {
-      dup2(Other[1], 1);
+    if (!Which.Input) {
+      dup2(In[0], 0);
+    }
+    if (!Which.Output) {
+      dup2(Out[1], 1);
+    }
+    if (!Which.Error) {
+      dup2(Err[1], 2);
     }
     Exec(Program, Display);
   }
-  if (Which != OnTerminal::Both) {
-    Pipe = OutputPiped ? Other[0] : Other[1];
-    close(OutputPiped ? Other[1] : Other[0]);
+  // Each pipe keeps only the harness's end here; -1 stays -1.
+  for (int* End : {&In[0], &Out[1], &Err[1]}) {
+    if (*End >= 0) {
+      close(*End);
+    }
   }
+  InputPipe = In[1];
+  OutputPipe = Out[0];
+  ErrorPipe = Err[0];
 }
 
 Terminal::~Terminal() {
@@ -738,31 +751,40 @@ Terminal::~Terminal() {
     kill(Child, SIGKILL);
     waitpid(Child, nullptr, 0);
   }
-  close(Master);
-  if (Pipe >= 0) {
-    close(Pipe);
+  for (const int Fd : {Master, InputPipe, OutputPipe, ErrorPipe}) {
+    if (Fd >= 0) {
+      close(Fd);
+    }
   }
 }
 
+bool Terminal::AllRead() const { return ScreenClosed && OutputPipe < 0 && ErrorPipe < 0; }
+
 bool Terminal::ReadSome(std::chrono::milliseconds Limit) {
-  if (ScreenClosed && (!OutputPiped || Pipe < 0)) {
+  if (AllRead()) {
     return false;
   }
-  std::array<pollfd, 2> Watch{
-      {{ScreenClosed ? -1 : Master, POLLIN, 0}, {OutputPiped ? Pipe : -1, POLLIN, 0}}};
+  std::array<pollfd, 3> Watch{
+      {{ScreenClosed ? -1 : Master, POLLIN, 0}, {OutputPipe, POLLIN, 0}, {ErrorPipe, POLLIN, 0}}};
   if (poll(Watch.data(), Watch.size(), static_cast<int>(Limit.count())) <= 0) {
     return false;
   }
   bool Any = false;
   char Buffer[4096];
-  if ((Watch[1].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
-    const ssize_t Count = read(Pipe, Buffer, sizeof Buffer);
+  const std::array<std::pair<int*, std::string*>, 2> Pipes{
+      {{&OutputPipe, &Piped}, {&ErrorPipe, &PipedErr}}};
+  for (std::size_t I = 0; I < Pipes.size(); ++I) {
+    if ((Watch[I + 1].revents & (POLLIN | POLLHUP | POLLERR)) == 0) {
+      continue;
+    }
+    int& Fd = *Pipes[I].first;
+    const ssize_t Count = read(Fd, Buffer, sizeof Buffer);
     if (Count > 0) {
-      Piped.append(Buffer, static_cast<std::size_t>(Count));
+      Pipes[I].second->append(Buffer, static_cast<std::size_t>(Count));
       Any = true;
     } else if (Count == 0 || errno != EINTR) {
-      close(Pipe);
-      Pipe = -1;
+      close(Fd);
+      Fd = -1;
     }
   }
   if ((Watch[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
@@ -852,6 +874,20 @@ void Terminal::Type(const std::string& Keys) {
   }
 }
 
+void Terminal::Give(const std::string& Bytes) {
+  if (InputPipe < 0 ||
+      write(InputPipe, Bytes.data(), Bytes.size()) != static_cast<ssize_t>(Bytes.size())) {
+    Fail("write to the input pipe");
+  }
+}
+
+void Terminal::EndInput() {
+  if (InputPipe >= 0) {
+    close(InputPipe);
+    InputPipe = -1;
+  }
+}
+
 int Terminal::Finish(std::chrono::milliseconds Limit) {
   const auto Deadline = Clock::now() + Limit;
   int WaitStatus = 0;
@@ -867,10 +903,12 @@ int Terminal::Finish(std::chrono::milliseconds Limit) {
   }
   Ended = true;
   // Waits for the end of what the program showed, not for a quiet spell: the
-  // terminal may hand over its last bytes late on a busy machine.
-  while (!ScreenClosed || (OutputPiped && Pipe >= 0)) {
+  // terminal may hand over its last bytes late on a busy machine. A screen
+  // still open at the limit is not taken for the whole of it.
+  while (!AllRead()) {
     if (Clock::now() > Deadline) {
-      break;
+      throw std::runtime_error("the program ended, but what it showed was not all read within " +
+                               std::to_string(Limit.count()) + " ms; so far: " + Shown);
     }
     ReadSome(std::chrono::milliseconds(10));
   }

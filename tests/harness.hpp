@@ -103,9 +103,18 @@ class DescriptorLimit {
   DescriptorLimit& operator=(const DescriptorLimit&) = delete;
 };
 
-// Which of the program's standard input and output are the terminal; the
-// other is a pipe. Standard error is always the terminal.
-enum class OnTerminal { Both, InputOnly, OutputOnly };
+// Which of the program's standard streams are the terminal. Each of the
+// others is a pipe to the test: input is what the test gives, output and
+// error are kept apart from the screen. The terminal stays the controlling
+// one, so Ctrl+C typed there reaches the program whatever is piped.
+struct OnTerminal {
+  bool Input = true;
+  bool Output = true;
+  bool Error = true;
+
+  static const OnTerminal Both;  // all three, as a person at a terminal runs a program
+};
+inline constexpr OnTerminal OnTerminal::Both{};
 
 // What a terminal shows for Ctrl+C, before the program's own line end; wine's
 // console shows nothing.
@@ -118,9 +127,7 @@ std::string ErasedEcho(const std::string& Typed);
 // A program on a pseudo-terminal. Everything it shows is kept, with the
 // terminal's "\r\n" turned back into "\n". A Windows program under wine
 // gets the terminal as its console; what that draws is kept as the screen
-// shows it. With InputOnly, what it writes
-// to its output pipe is kept apart; with OutputOnly, its input is a pipe that
-// stays open and empty.
+// shows it.
 class Terminal {
  public:
   // Display: the X display a Windows program may show its boxes on; none
@@ -131,34 +138,47 @@ class Terminal {
   Terminal(const Terminal&) = delete;
   Terminal& operator=(const Terminal&) = delete;
 
-  // Waits until the program's output (the screen, or its pipe for InputOnly)
-  // ends with Text; false after the time limit.
+  // Waits until the program's output (the screen, or its pipe) ends with
+  // Text; false after the time limit.
   bool WaitFor(const std::string& Text, std::chrono::milliseconds Limit = std::chrono::seconds(10));
   // Takes in what the program shows during Limit (so that it never blocks
   // on a full terminal while the test waits on something else).
   void ReadFor(std::chrono::milliseconds Limit);
   void Type(const std::string& Keys);
   void PressInterrupt() { Type("\x03"); }
+  // Writes Bytes into the input pipe; EndInput closes it.
+  void Give(const std::string& Bytes);
+  void EndInput();
   // Waits until the program's read(2) calls have taken Total bytes in all
   // (a count that starts before the first prompt); false after the limit.
   bool WaitUntilRead(std::size_t Total, std::chrono::milliseconds Limit = std::chrono::seconds(10));
   [[nodiscard]] std::size_t BytesRead() const;
-  // Waits for the program to end and returns its status (as in Result).
+  // Waits for the program to end and for all it showed or piped, and
+  // returns its status (as in Result); -1 while it still runs at the limit.
+  // Throws when it ended but its output was still not all read by then.
   int Finish(std::chrono::milliseconds Limit = std::chrono::seconds(10));
   [[nodiscard]] const std::string& Screen() const { return Shown; }
   [[nodiscard]] const std::string& PipedOutput() const { return Piped; }
+  [[nodiscard]] const std::string& PipedErrors() const { return PipedErr; }
 
  private:
   bool ReadSome(std::chrono::milliseconds Limit);
 
+  [[nodiscard]] bool AllRead() const;
+
   int Master = -1;
-  int Pipe = -1;  // the harness's end of the stream that is not the terminal
+  // The harness's ends of the streams that are pipes; -1 when not (or no
+  // longer) open.
+  int InputPipe = -1;
+  int OutputPipe = -1;
+  int ErrorPipe = -1;
   bool OutputPiped = false;
   bool ScreenClosed = false;  // the program's side of the terminal is gone
   pid_t Child = -1;
   std::string Shown;
   std::string Drawn;  // under wine: the bytes as drawn, escape sequences and all
   std::string Piped;
+  std::string PipedErr;
   bool Ended = false;
 };
 

@@ -2,16 +2,20 @@
 // What scripts and careful users of Unix programs rely on: a full
 // non-blocking output is waited for, a shared input file is left where the
 // program stopped, the parent's SIGINT state is honoured, a lost write names
-// its own statement, and the screen starts a new line after input ended
-// mid-line at a terminal.
+// its own statement, and a terminal's screen gives reports and the shell's
+// prompt lines of their own, whichever of the streams are the terminal.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <ostream>
 #include <regex>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -238,60 +242,181 @@ TEST(LimitedOutput, NamesTheStatementOfTheFirstByteNotTaken) {
   }
 }
 
+// The report's place blanked out, so that a row can give the whole screen;
+// the places themselves are checked elsewhere.
+std::string WithoutPlaces(const std::string& Text) {
+  static const std::regex Place(" at [0-9A-F]{4}:[0-9A-F]{4}\\.\n");
+  return std::regex_replace(Text, Place, " at ####:####.\n");
+}
+
+std::string Report(int Number) {
+  return "Runtime error " + std::to_string(Number) + " at ####:####.\n";
+}
+
+const std::string DayPrompt = "On which day?";
+const std::string LengthPrompt = "How long (in number of days) is the holiday?";
+
+// Keys typed at the terminal, or for input on a pipe bytes given there, once
+// the program's output (on the screen or its pipe) ends with After.
+struct Keys {
+  std::string After;
+  std::string Typed;
+};
+
 struct TerminalCase {
   std::string Name;
   std::string Program;
-  std::vector<std::string> Typed;  // each piece once the screen ends with the one before
+  harness::OnTerminal Streams;
+  std::vector<Keys> Steps;
   std::string Screen;
   int Status;
+  std::string PipedOutput{};  // what the pipes got, when they are pipes
+  std::string PipedErrors{};
 
   friend void PrintTo(const TerminalCase& C, std::ostream* To) { *To << C.Name; }
 };
 
+const harness::OnTerminal All = harness::OnTerminal::Both;
+const harness::OnTerminal OutputPiped{.Output = false};
+const harness::OnTerminal ErrorsPiped{.Error = false};
+const harness::OnTerminal InputPiped{.Input = false};
+
+// Ctrl+D after typed characters hands them over; at a line start it ends
+// input. Enter shows its own line end, anything else leaves the cursor after
+// it; only bytes on the terminal move the cursor, and nothing is added to a
+// pipe.
 const std::vector<TerminalCase> TerminalCases{
     {"AnswerAfterPartialLine",
-     programs::Path("sportpick"),
-     {"12\x04", "\x04"},
+     "sportpick",
+     All,
+     {{Celsius, "12\x04"}, {"", "\x04"}},
      Celsius + "12\ngolf",
      0},
     {"ReportRightAfterPrompt",
-     programs::Path("vacation"),
-     {"\x04"},
-     MonthPrompt + "\nRuntime error 100",
+     "vacation",
+     All,
+     {{MonthPrompt, "\x04"}},
+     MonthPrompt + "\n" + Report(100),
      100},
     {"AnswerAfterSecondPartialLine",
-     programs::Path("strictmax"),
-     {"3 4\x04", "\x04"},
+     "strictmax",
+     All,
+     {{TwoNumbers, "3 4\x04"}, {"", "\x04"}},
      TwoNumbers + "3 4\n4\n",
      0},
     // Enter already started the line: nothing is added.
     {"ReportAfterWholeLine",
-     programs::Path("strictmax"),
-     {"3\n", "\x04"},
-     TwoNumbers + "3\nRuntime error 100",
+     "strictmax",
+     All,
+     {{TwoNumbers, "3\n"}, {"", "\x04"}},
+     TwoNumbers + "3\n" + Report(100),
      100},
+    // Input ended before the next prompt, which the report must not follow.
+    {"ReportAfterPromptThatFollowedTheEnd",
+     "vacation",
+     All,
+     {{MonthPrompt, "3\x04"}, {"", "\x04"}},
+     MonthPrompt + "3\n" + DayPrompt + "\n" + Report(100),
+     100},
+    {"ReportAfterThirdPrompt",
+     "vacation",
+     All,
+     {{MonthPrompt, "3\n"}, {DayPrompt, "12\x04"}, {"", "\x04"}},
+     MonthPrompt + "3\n" + DayPrompt + "12\n" + LengthPrompt + "\n" + Report(100),
+     100},
+    // The prompts are in a file: the screen shows only the echo.
+    {"OutputPipedReportAfterWholeLine",
+     "vacation",
+     OutputPiped,
+     {{MonthPrompt, "3\n"}, {DayPrompt, "\x04"}},
+     "3\n" + Report(100),
+     100,
+     MonthPrompt + DayPrompt},
+    {"OutputPipedAnswerAfterPartialLine",
+     "sportpick",
+     OutputPiped,
+     {{Celsius, "12\x04"}, {"", "\x04"}},
+     "12\n",
+     0,
+     Celsius + "golf"},
+    {"OutputPipedReportAfterPartialLine",
+     "strictmax",
+     OutputPiped,
+     {{TwoNumbers, "3\x04"}, {"", "\x04"}},
+     "3\n" + Report(100),
+     100,
+     TwoNumbers},
+    // Nothing is echoed from a pipe: the cursor stays after the prompt.
+    {"InputPipedBadNumber",
+     "vacation",
+     InputPiped,
+     {{"", "x\n"}},
+     MonthPrompt + "\n" + Report(106),
+     106},
+    {"InputPipedEmpty", "vacation", InputPiped, {}, MonthPrompt + "\n" + Report(100), 100},
+    {"InputPipedWithoutLineEnd", "sportpick", InputPiped, {{"", "12"}}, Celsius + "golf", 0},
+    // The report is in a file; the line end owed to the screen still comes.
+    {"ErrorsPipedReportAfterPartialLine",
+     "strictmax",
+     ErrorsPiped,
+     {{TwoNumbers, "3\x04"}, {"", "\x04"}},
+     TwoNumbers + "3\n",
+     100,
+     "",
+     Report(100)},
+    {"ErrorsPipedReportRightAfterPrompt",
+     "vacation",
+     ErrorsPiped,
+     {{MonthPrompt, "\x04"}},
+     MonthPrompt + "\n",
+     100,
+     "",
+     Report(100)},
 };
 
-class EndedMidLine : public ::testing::TestWithParam<TerminalCase> {};
+class TerminalScreen : public ::testing::TestWithParam<TerminalCase> {};
 
-TEST_P(EndedMidLine, NextTextStartsOnANewLine) {
+TEST_P(TerminalScreen, ShowsWhatAPersonSees) {
   const TerminalCase& C = GetParam();
-  harness::Terminal Term(C.Program);
-  ASSERT_TRUE(Term.WaitFor(C.Program == programs::Path("vacation")    ? MonthPrompt
-                           : C.Program == programs::Path("sportpick") ? Celsius
-                                                                      : TwoNumbers));
-  for (const std::string& Keys : C.Typed) {
-    Term.Type(Keys);
+  harness::Terminal Term(programs::Path(C.Program), C.Streams);
+  for (const Keys& K : C.Steps) {
+    ASSERT_TRUE(Term.WaitFor(K.After)) << Term.Screen() << Term.PipedOutput();
+    if (C.Streams.Input) {
+      Term.Type(K.Typed);
+    } else {
+      Term.Give(K.Typed);
+    }
   }
+  Term.EndInput();
   EXPECT_EQ(Term.Finish(), C.Status);
-  // The report's place is checked elsewhere; here only where it starts.
-  EXPECT_EQ(Term.Screen().substr(0, C.Screen.size()), C.Screen);
-  if (C.Status == 0) {
-    EXPECT_EQ(Term.Screen(), C.Screen);
-  }
+  EXPECT_EQ(WithoutPlaces(Term.Screen()), C.Screen);
+  EXPECT_EQ(Term.PipedOutput(), C.PipedOutput);
+  EXPECT_EQ(WithoutPlaces(Term.PipedErrors()), C.PipedErrors);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, EndedMidLine, ::testing::ValuesIn(TerminalCases),
+INSTANTIATE_TEST_SUITE_P(Cases, TerminalScreen, ::testing::ValuesIn(TerminalCases),
                          [](const auto& Info) { return Info.param.Name; });
+
+// A program that has ended while something it started still holds its
+// output pipe open: what came so far must not pass for all of it.
+TEST(TerminalHarness, FinishNeverPassesOffCutShortOutput) {
+  char Script[] = "./held-output-XXXXXX";  // in the build tree, which may run programs
+  const int Fd = mkstemp(Script);
+  ASSERT_GE(Fd, 0);
+  const std::string Text = "#!/bin/sh\ntrap '' HUP\nsleep 30 &\nprintf %s $!\n";
+  ASSERT_EQ(write(Fd, Text.data(), Text.size()), static_cast<ssize_t>(Text.size()));
+  fchmod(Fd, 0700);
+  close(Fd);
+  {
+    harness::Terminal Term(Script, {.Output = false});
+    EXPECT_THROW(Term.Finish(std::chrono::seconds(2)), std::runtime_error);
+    const pid_t Holder = std::atoi(Term.PipedOutput().c_str());
+    EXPECT_GT(Holder, 0) << Term.PipedOutput();
+    if (Holder > 0) {
+      kill(Holder, SIGKILL);
+    }
+  }
+  unlink(Script);
+}
 
 }  // namespace

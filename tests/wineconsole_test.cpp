@@ -2,7 +2,8 @@
 // Ctrl+C on the console of a Windows program under wine, where the Linux
 // tests' way (a half line handed over with Ctrl+D) does not exist: at the
 // first prompt and in the middle of an answer, the program ends with 255,
-// after its output and a line end.
+// after its output and a line end. The Ctrl+Z line ends it with 100, the
+// report on the line after the one the console showed.
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -34,6 +35,20 @@ TEST_P(CtrlCTest, EndsWith255OnAFreshLine) {
     EXPECT_EQ(Term.Finish(), 255) << "typed " << Typed;
     EXPECT_EQ(Term.Screen(), GetParam().Prompt + Typed + "\n") << "typed " << Typed;
   }
+}
+
+// Ctrl+Z then Enter at the first prompt ends input; the console has shown
+// the Enter, so the report (on the console, with no display for a box)
+// follows on the next line. The harness's terminal has no suspend key, so
+// Ctrl+Z reaches wine's console, which shows it as ^Z.
+TEST_P(CtrlCTest, CtrlZLineEndsWith100AndNoBlankLine) {
+  harness::Terminal Term(programs::Path(GetParam().Name));
+  ASSERT_TRUE(Term.WaitFor(GetParam().Prompt)) << Term.Screen();
+  Term.Type("\x1a\n");
+  EXPECT_EQ(Term.Finish(), 100);
+  const std::string Shown = GetParam().Prompt + "^Z\n";
+  ASSERT_TRUE(Term.Screen().starts_with(Shown)) << Term.Screen();
+  EXPECT_TRUE(programs::IsReport(Term.Screen().substr(Shown.size()), 100)) << Term.Screen();
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, CtrlCTest,
