@@ -76,7 +76,9 @@ bool EnterBlocking(long Threshold) {
 
 void LeaveBlocking() { CancelAt.store(0); }
 
-// Whether a Windows process (not wine's Unix side) started this one.
+// Whether a Windows process (not wine's Unix side, which gives parent id 0)
+// started this one. That process may have ended since: a launcher such as
+// "cmd /c start" opens the console for this program and leaves at once.
 bool HasWindowsParent() {
   const HANDLE Snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
   if (Snapshot == INVALID_HANDLE_VALUE) {
@@ -84,7 +86,6 @@ bool HasWindowsParent() {
   }
   const DWORD Self = GetCurrentProcessId();
   DWORD Parent = 0;
-  bool ParentFound = false;
   PROCESSENTRY32 Entry{};
   Entry.dwSize = sizeof Entry;
   for (BOOL More = Process32First(Snapshot, &Entry); More != 0;
@@ -93,15 +94,8 @@ bool HasWindowsParent() {
       Parent = Entry.th32ParentProcessID;
     }
   }
-  if (Parent != 0) {
-    Entry.dwSize = sizeof Entry;
-    for (BOOL More = Process32First(Snapshot, &Entry); More != 0 && !ParentFound;
-         More = Process32Next(Snapshot, &Entry)) {
-      ParentFound = Entry.th32ProcessID == Parent;
-    }
-  }
   CloseHandle(Snapshot);
-  return ParentFound;
+  return Parent != 0;
 }
 
 }  // namespace
