@@ -61,8 +61,9 @@ TEST(ErrorBox, ShowsTheReportAndWaitsUntilClosed) {
   ASSERT_FALSE(Box.empty()) << Term.Screen();
   EXPECT_EQ(Term.Finish(0ms), -1) << "ended before the box was closed";
   // The report, whole and nothing after it.
-  display::Driver Helper(Display);
-  const std::string Parts = Helper.Box();
+  // The helper ends before the program does: wine's services, which hold
+  // on to the terminal, end with the last program.
+  const std::string Parts = display::Driver(Display).Box();
   EXPECT_TRUE(display::IsBoxOf(Parts, 106)) << ::testing::PrintToString(Parts);
   Display.PressReturn(Box);
   EXPECT_EQ(Term.Finish(std::chrono::seconds(30)), 106);
