@@ -199,9 +199,7 @@ bool IsTerminal(Stream Which) { return IsConsole(HandleOf(Which)); }
 
 void ShowReport(std::string_view Report) {
   char Line[128];
-  const std::size_t Length = Report.size() < sizeof Line - 3 ? Report.size() : sizeof Line - 3;
-  std::memcpy(Line, Report.data(), Length);  // as on POSIX: no exception runtime
-  Line[Length] = '\0';
+  const std::size_t Length = windows::PutReport(Report, Line, sizeof Line);
   // A person at the console sees a box; a script reads standard error, and
   // so does everyone when no box can be shown (no desktop, or the call
   // fails: 0 on Windows, -1 from wine without a display).
@@ -251,6 +249,13 @@ namespace console::windows {
 
 bool EndsInput(std::string_view Line, bool AtLineStart) {
   return AtLineStart && Line == "\x1a\r\n";
+}
+
+std::size_t PutReport(std::string_view Report, char* Line, std::size_t Size) {
+  const std::size_t Length = Report.size() < Size - 3 ? Report.size() : Size - 3;
+  std::memcpy(Line, Report.data(), Length);  // as on POSIX: no exception runtime
+  Line[Length] = '\0';
+  return Length;
 }
 
 bool KeptOnView(bool OutputIsConsole, DWORD ConsoleProcesses, bool WindowsParent) {

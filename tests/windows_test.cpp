@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 #include <io.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <future>
 #include <ostream>
 #include <string>
@@ -44,6 +46,19 @@ INSTANTIATE_TEST_SUITE_P(
                                true, false},
                       LineCase{" \x1a\r\n", true, false}, LineCase{"\x1a\x1a\r\n", true, false},
                       LineCase{"\r\n", true, false}, LineCase{"12\r\n", true, false}));
+
+// The box shows the text up to the NUL: nothing the buffer held before may
+// follow the report, however long the report.
+TEST(PutReportTest, EndsTheReportWithANulLeavingRoomForALineEnd) {
+  for (const std::size_t Size : {std::size_t{31}, std::size_t{125}, std::size_t{200}}) {
+    const std::string Report(Size, 'r');
+    char Line[128];
+    std::memset(Line, '#', sizeof Line);
+    const std::size_t Length = console::windows::PutReport(Report, Line, sizeof Line);
+    EXPECT_EQ(Length, std::min<std::size_t>(Size, sizeof Line - 3)) << Size;
+    EXPECT_EQ(std::string(Line), Report.substr(0, Length)) << Size;
+  }
+}
 
 struct ViewCase {
   const char* Situation;
