@@ -36,6 +36,7 @@
 #include <memory>
 #include <ostream>
 #include <regex>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,14 @@ class WindowTest : public ::testing::Test {
 };
 
 display::VirtualDisplay* WindowTest::Display = nullptr;
+
+// Attaches to the program and holds on to its console, so that the window's
+// last text can be read after a program whose window closes with it.
+void HoldOn(ConsoleWindow& Window, const std::string& Program) {
+  if (!Window.Attach(ExeName(Program)) || !Window.Hold()) {
+    throw std::runtime_error("no console of " + Program + " to hold");
+  }
+}
 
 struct Dialogue {
   const char* Name;
@@ -214,13 +223,12 @@ TEST_F(CmdTest, TheBoxFollowsStandardInput) {
 
 struct EndCase {
   const char* Name;
-  std::string Typed;  // before the line that ends the dialogue
-  std::string Last;   // that line
+  std::string Typed;  // then Return
   int Status;
   std::string Shown;  // the window behind the box, and after
 
   friend void PrintTo(const EndCase& C, std::ostream* To) {
-    *To << C.Name << " " << ::testing::PrintToString(C.Typed + C.Last);
+    *To << C.Name << " " << ::testing::PrintToString(C.Typed);
   }
 };
 
@@ -231,9 +239,8 @@ class ErrorEndTest : public WindowTest, public ::testing::WithParamInterface<End
 TEST_P(ErrorEndTest, BoxOverTheWindowUntilReturn) {
   const EndCase& C = GetParam();
   ConsoleWindow Window(*Display, programs::Path(C.Name));
-  ASSERT_TRUE(Window.Attach(ExeName(C.Name)));
-  ASSERT_TRUE(Window.Hold());
-  Window.Type(C.Typed + C.Last + "\n");
+  HoldOn(Window, C.Name);
+  Window.Enter(C.Typed);
   const std::string Box = Window.WaitForBox();
   ASSERT_FALSE(Box.empty()) << "no box; status " << Window.Status(0ms) << "; window "
                             << ::testing::PrintToString(Window.Text());
@@ -249,12 +256,11 @@ TEST_P(ErrorEndTest, BoxOverTheWindowUntilReturn) {
 // so no blank line follows ^Z. Within a line it is no end, but a character.
 INSTANTIATE_TEST_SUITE_P(
     Ends, ErrorEndTest,
-    ::testing::Values(EndCase{"vacation", "", "\x1a", 100, MonthPrompt + "^Z\n"},
-                      EndCase{"sportpick", "", "\x1a", 100, TemperaturePrompt + "^Z\n"},
-                      EndCase{"strictmax", "12\n", "\x1a", 100, TwoNumbersPrompt + "12\n^Z\n"},
-                      EndCase{"strictmax", "", "12 x", 106, TwoNumbersPrompt + "12 x\n"},
-                      EndCase{"vacation", "3\n", "1\bx", 106,
-                              MonthPrompt + "3\n" + DayPrompt + "x\n"}),
+    ::testing::Values(EndCase{"vacation", "\x1a", 100, MonthPrompt + "^Z\n"},
+                      EndCase{"sportpick", "\x1a", 100, TemperaturePrompt + "^Z\n"},
+                      EndCase{"strictmax", "12\n\x1a", 100, TwoNumbersPrompt + "12\n^Z\n"},
+                      EndCase{"strictmax", "12 x", 106, TwoNumbersPrompt + "12 x\n"},
+                      EndCase{"vacation", "3\n1\bx", 106, MonthPrompt + "3\n" + DayPrompt + "x\n"}),
     [](const auto& Info) { return "Row" + std::to_string(Info.index); });
 
 struct CtrlCCase {
@@ -274,8 +280,7 @@ class CtrlCTest : public WindowTest, public ::testing::WithParamInterface<CtrlCC
 TEST_P(CtrlCTest, EndsWith255AndTheLineEnd) {
   const CtrlCCase& C = GetParam();
   ConsoleWindow Window(*Display, programs::Path(C.Name));
-  ASSERT_TRUE(Window.Attach(ExeName(C.Name)));
-  ASSERT_TRUE(Window.Hold());
+  HoldOn(Window, C.Name);
   ASSERT_TRUE(Window.WaitForText(C.Prompt));
   Window.Type(C.Typed);
   ASSERT_TRUE(Window.WaitForText(C.Prompt + C.Typed));
