@@ -25,6 +25,8 @@
 //   nothing in another process, and the pixels of another process's window
 //   read back blank, from its own DC and from the screen's.
 // - A line longer than the window wraps onto the next row.
+// - wineconsole ends with the program's status (100, 106, 255 measured); the
+//   tests take it from the program's own process, through the helper.
 // Ctrl+Break cannot be made under wine 8 (windows_test gives the handler the
 // event directly).
 #include <gtest/gtest.h>

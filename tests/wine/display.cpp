@@ -205,7 +205,15 @@ Driver::Driver(const VirtualDisplay& On)
 Driver::~Driver() {
   close(Helper.ToChild);  // it ends at the end of its input
   close(Helper.FromChild);
-  waitpid(Helper.Id, nullptr, 0);
+  const auto Deadline = Clock::now() + 10s;
+  while (waitpid(Helper.Id, nullptr, WNOHANG) == 0) {
+    if (Clock::now() > Deadline) {
+      kill(Helper.Id, SIGKILL);
+      waitpid(Helper.Id, nullptr, 0);
+      return;
+    }
+    std::this_thread::sleep_for(10ms);
+  }
 }
 
 Driver::Reply Driver::Ask(const std::string& Request, std::chrono::milliseconds Limit) {

@@ -90,8 +90,8 @@ class ConsoleWindow {
   // How the program gets its window: wineconsole starts it (its parent stays
   // until it ends), or a launcher that ends at once ("start").
   enum class Opener { Wineconsole, EndedLauncher };
-  // Program: a Windows path or a program name as wine finds it (cmd); Name:
-  // the process name to attach to.
+  // Program: its path, or a name that wine finds (cmd); Folder: where it
+  // starts, if not here.
   ConsoleWindow(const VirtualDisplay& On, const std::string& Program,
                 Opener How = Opener::Wineconsole, const std::string& Folder = "");
   ~ConsoleWindow();
