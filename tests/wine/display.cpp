@@ -131,17 +131,23 @@ VirtualDisplay::~VirtualDisplay() {
 }
 
 std::string VirtualDisplay::FindWindow(const std::string& Title) const {
-  const Ran Got = Run({"xdotool", "search", "--name", "^" + Title + "$"}, Name, 10);
-  // Nothing found is status 1 with nothing said; a display that cannot be
-  // reached is status 1 too, with the reason on standard error.
-  if (Got.Status == 1 && Got.Err.empty()) {
-    return "";
+  for (int Try = 0;; ++Try) {
+    const Ran Got = Run({"xdotool", "search", "--name", "^" + Title + "$"}, Name, 10);
+    // Nothing found is status 1 with nothing said; a display that cannot be
+    // reached is status 1 too, with the reason on standard error.
+    if (Got.Status == 1 && Got.Err.empty()) {
+      return "";
+    }
+    if (Got.Status == 0) {
+      return Got.Out.substr(0, Got.Out.find('\n'));
+    }
+    // A window that went away while xdotool looked at it (wine makes and
+    // drops windows of its own): look again.
+    if (Got.Err.find("BadWindow") == std::string::npos || Try == 10) {
+      throw std::runtime_error("xdotool search failed (" + std::to_string(Got.Status) +
+                               "): " + Got.Err);
+    }
   }
-  if (Got.Status != 0) {
-    throw std::runtime_error("xdotool search failed (" + std::to_string(Got.Status) +
-                             "): " + Got.Err);
-  }
-  return Got.Out.substr(0, Got.Out.find('\n'));
 }
 
 void VirtualDisplay::PressReturn(const std::string& Window) const {
