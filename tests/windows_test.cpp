@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The Windows console's decisions and its control handler, given what wine
-// cannot make: a console that Explorer opened, a Ctrl+Z line, Ctrl+Break.
+// cannot make: a console that Explorer opened, a Ctrl+Z line, Ctrl+Break;
+// and the report as the box takes it. (In a real console window:
+// window_test.)
 #include "windows.hpp"
 
 #include <fcntl.h>
