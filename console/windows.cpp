@@ -76,7 +76,9 @@ bool EnterBlocking(long Threshold) {
 
 void LeaveBlocking() { CancelAt.store(0); }
 
-// Whether a Windows process (not wine's Unix side) started this one.
+// Whether a Windows process (not wine's Unix side, which gives parent id 0)
+// started this one. That process may have ended since: a launcher such as
+// "cmd /c start" opens the console for this program and leaves at once.
 bool HasWindowsParent() {
   const HANDLE Snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
   if (Snapshot == INVALID_HANDLE_VALUE) {
@@ -84,7 +86,6 @@ bool HasWindowsParent() {
   }
   const DWORD Self = GetCurrentProcessId();
   DWORD Parent = 0;
-  bool ParentFound = false;
   PROCESSENTRY32 Entry{};
   Entry.dwSize = sizeof Entry;
   for (BOOL More = Process32First(Snapshot, &Entry); More != 0;
@@ -93,15 +94,8 @@ bool HasWindowsParent() {
       Parent = Entry.th32ParentProcessID;
     }
   }
-  if (Parent != 0) {
-    Entry.dwSize = sizeof Entry;
-    for (BOOL More = Process32First(Snapshot, &Entry); More != 0 && !ParentFound;
-         More = Process32Next(Snapshot, &Entry)) {
-      ParentFound = Entry.th32ProcessID == Parent;
-    }
-  }
   CloseHandle(Snapshot);
-  return ParentFound;
+  return Parent != 0;
 }
 
 }  // namespace
@@ -212,9 +206,7 @@ bool IsTerminal(Stream Which) { return IsConsole(HandleOf(Which)); }
 
 bool ShowReport(std::string_view Report, bool GiveUpOnInterrupt) {
   char Line[128];
-  const std::size_t Length = Report.size() < sizeof Line - 3 ? Report.size() : sizeof Line - 3;
-  std::memcpy(Line, Report.data(), Length);  // as on POSIX: no exception runtime
-  Line[Length] = '\0';
+  const std::size_t Length = windows::PutReport(Report, Line, sizeof Line);
   // A person at the console sees a box; a script reads standard error, and
   // so does everyone when no box can be shown (no desktop, or the call
   // fails: 0 on Windows, -1 from wine without a display).
@@ -264,6 +256,13 @@ namespace console::windows {
 
 bool EndsInput(std::string_view Line, bool AtLineStart) {
   return AtLineStart && Line == "\x1a\r\n";
+}
+
+std::size_t PutReport(std::string_view Report, char* Line, std::size_t Size) {
+  const std::size_t Length = Report.size() < Size - 3 ? Report.size() : Size - 3;
+  std::memcpy(Line, Report.data(), Length);  // as on POSIX: no exception runtime
+  Line[Length] = '\0';
+  return Length;
 }
 
 bool KeptOnView(bool OutputIsConsole, DWORD ConsoleProcesses, bool WindowsParent) {

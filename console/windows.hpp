@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <cstddef>
 #include <string_view>
 
 namespace console::windows {
@@ -13,6 +14,10 @@ namespace console::windows {
 // A console line that ends input: Ctrl+Z alone, at the start of a line, as
 // the console's line input hands it over.
 bool EndsInput(std::string_view Line, bool AtLineStart);
+
+// The report as the box takes it, in Line (Size bytes): cut to leave room
+// for a line end after it, and ended by a NUL. Its length, without the NUL.
+std::size_t PutReport(std::string_view Report, char* Line, std::size_t Size);
 
 // Whether the console stays on view after a normal end: only when the
 // program has the console to itself (ConsoleProcesses == 1) because a

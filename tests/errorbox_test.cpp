@@ -4,115 +4,38 @@
 // console. (Without a display the report is on the console: the terminal
 // tests show that, as the harness gives wine no display.)
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <functional>
+#include <future>
 #include <regex>
 #include <string>
 
+#include "display.hpp"
 #include "harness.hpp"
 #include "programs.hpp"
 
 namespace {
 
-// An X server of the test's own, on a display number it picks itself.
-class VirtualDisplay {
- public:
-  VirtualDisplay() {
-    int Ready[2];
-    if (pipe(Ready) != 0) {
+using namespace std::chrono_literals;
+
+// Waits until the program has ended on its own; fails as soon as an error box
+// shows instead (and answers it, so that the program ends).
+template <typename Ended>
+void ExpectNoBox(const display::VirtualDisplay& Display, Ended EndedAlready) {
+  const auto Deadline = std::chrono::steady_clock::now() + 30s;
+  while (!EndedAlready() && std::chrono::steady_clock::now() < Deadline) {
+    if (const std::string Box = Display.FindWindow("Error"); !Box.empty()) {
+      ADD_FAILURE() << "an error box was shown";
+      Display.PressReturn(Box);
       return;
     }
-    Server = fork();
-    if (Server == 0) {
-      close(Ready[0]);
-      const std::string Fd = std::to_string(Ready[1]);
-      // No reset when the last client leaves: the display stays as it is
-      // between wine's connections and xdotool's.
-      execlp("Xvfb", "Xvfb", "-displayfd", Fd.c_str(), "-noreset", "-nolisten", "tcp", "-screen",
-             "0", "800x600x24", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(Ready[1]);
-    // Xvfb writes its display number once it takes connections. The pipe
-    // stays open: a failed write of the number would end the server.
-    Notice = Ready[0];
-    char Number[16] = {};
-    const ssize_t Count = read(Notice, Number, sizeof Number - 1);
-    if (Count > 0) {
-      Name = ":" + std::string(Number, static_cast<std::size_t>(Count) - 1);
-    }
-    StopWine();  // one left from an earlier display would hold on to that
   }
-  ~VirtualDisplay() {
-    StopWine();
-    if (Server > 0) {
-      kill(Server, SIGTERM);
-      waitpid(Server, nullptr, 0);
-    }
-    close(Notice);
-  }
-  VirtualDisplay(const VirtualDisplay&) = delete;
-  VirtualDisplay& operator=(const VirtualDisplay&) = delete;
-
-  // Runs an xdotool command on this display; its output.
-  std::string Tool(const std::string& Arguments, int LimitSeconds = 10) const {
-    std::string Output;
-    const std::string Command = "DISPLAY=" + Name + " timeout " + std::to_string(LimitSeconds) +
-                                " xdotool " + Arguments + " 2>/dev/null";
-    FILE* Pipe = popen(Command.c_str(), "r");
-    if (Pipe == nullptr) {
-      return Output;
-    }
-    char Buffer[256];
-    while (fgets(Buffer, sizeof Buffer, Pipe) != nullptr) {
-      Output += Buffer;
-    }
-    pclose(Pipe);
-    return Output;
-  }
-
-  // The window with exactly this title, once it is there; empty after a
-  // generous time limit. Between searches Meanwhile runs (the test reads the
-  // terminal there, so that wine's console never blocks on a full one). A
-  // search can fail at once when a window goes away while it looks (wine
-  // makes and drops windows of its own): it is tried again.
-  [[nodiscard]] std::string WaitForWindow(const std::string& Title,
-                                          const std::function<void()>& Meanwhile) const {
-    const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (std::chrono::steady_clock::now() < Deadline) {
-      const std::string Found = Tool("search --sync --name '^" + Title + "$'", 1);
-      if (!Found.empty()) {
-        return Found.substr(0, Found.find('\n'));
-      }
-      Meanwhile();
-    }
-    return "";
-  }
-
-  // Ends wine, if it runs, in the prefix that the harness uses with a
-  // display, and waits until it has gone.
-  static void StopWine() {
-    const std::string Prefix = "WINEPREFIX='" WINE_PREFIX "-display' ";
-    const std::string Command =
-        Prefix + "wineserver --kill 2>/dev/null; " + Prefix + "wineserver --wait";
-    ASSERT_EQ(std::system(Command.c_str()), 0);
-  }
-
-  std::string Name;  // as DISPLAY takes it
-  pid_t Server = -1;
-  int Notice = -1;
-};
+}
 
 const std::string Prompt = "Input the degree celsius: ";
 
 TEST(ErrorBox, ShowsTheReportAndWaitsUntilClosed) {
-  const VirtualDisplay Display;
+  const display::VirtualDisplay Display;
   ASSERT_FALSE(Display.Name.empty()) << "Xvfb did not start";
   harness::Terminal Term(programs::Path("sportpick"), harness::OnTerminal::Both, Display.Name);
   ASSERT_TRUE(Term.WaitFor(Prompt));
@@ -127,26 +50,41 @@ TEST(ErrorBox, ShowsTheReportAndWaitsUntilClosed) {
   Term.Type("arm\n");
   ASSERT_TRUE(Term.WaitFor(Prompt + "warm\n", std::chrono::seconds(30))) << Term.Screen();
 
-  // No caption of the program's own: the system's title.
-  const std::string Box =
-      Display.WaitForWindow("Error", [&Term] { Term.ReadFor(std::chrono::milliseconds(100)); });
+  // The terminal is read meanwhile, so that wine's console never blocks on
+  // a full one.
+  std::string Box;
+  const auto Deadline = std::chrono::steady_clock::now() + 60s;
+  while (Box.empty() && std::chrono::steady_clock::now() < Deadline) {
+    Box = Display.FindWindow("Error");
+    Term.ReadFor(100ms);
+  }
   ASSERT_FALSE(Box.empty()) << Term.Screen();
-  EXPECT_EQ(Term.Finish(std::chrono::milliseconds(0)), -1) << "ended before the box was closed";
-  Display.Tool("key --window " + Box + " Return");
+  EXPECT_EQ(Term.Finish(0ms), -1) << "ended before the box was closed";
+  // The report, whole and nothing after it.
+  // The helper ends before the program does: wine's services, which hold
+  // on to the terminal, end with the last program.
+  const std::string Parts = display::Driver(Display).Box();
+  EXPECT_TRUE(display::IsBoxOf(Parts, 106)) << ::testing::PrintToString(Parts);
+  Display.PressReturn(Box);
   EXPECT_EQ(Term.Finish(std::chrono::seconds(30)), 106);
   EXPECT_EQ(Term.Screen(), Prompt + "warm\n");  // the report is in the box alone
 }
 
-TEST(ErrorBox, RedirectedInputGetsNoBox) {
-  const VirtualDisplay Display;
+// With no person at the console the report goes to standard error; a box
+// would wait for nobody. (Each stream alone: window_test.)
+TEST(ErrorBox, NoBoxWithAllStreamsRedirected) {
+  const display::VirtualDisplay Display;
   ASSERT_FALSE(Display.Name.empty()) << "Xvfb did not start";
   harness::Options How;
   How.Feed = {{"warm\n"}};
   How.Display = Display.Name;
-  const auto Got = harness::RunPiped(programs::Path("sportpick"), How);
+  How.Limit = 40s;
+  auto Run = std::async(std::launch::async,
+                        [&How] { return harness::RunPiped(programs::Path("sportpick"), How); });
+  ExpectNoBox(Display, [&Run] { return Run.wait_for(20ms) == std::future_status::ready; });
+  const auto Got = Run.get();
   EXPECT_EQ(Got.Status, 106);
   EXPECT_TRUE(std::regex_match(Got.Err, programs::Report)) << Got.Err;
-  EXPECT_EQ(Display.Tool("search --name '^Error$'"), "");
 }
 
 }  // namespace

@@ -62,15 +62,21 @@ foreach(Program IN LISTS CONSOLE_PROGRAMS)
 endforeach()
 file(GENERATE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/programs.inc CONTENT "${ProgramRows}")
 
+# What the console-window tests run inside wine to type into a program's
+# console and read its window.
+add_executable(window_driver wine/window_driver.cpp)
+target_link_options(window_driver PRIVATE -static)
+
 ExternalProject_Add(
   wine-end-to-end
   SOURCE_DIR ${CMAKE_CURRENT_SOURCE_DIR}/wine
   BINARY_DIR ${PROJECT_BINARY_DIR}/wine-end-to-end
   CMAKE_ARGS -DCMAKE_BUILD_TYPE=Release -DWINE_PREFIX=${WinePrefix}
              -DPROGRAMS_INCLUDE_DIR=${CMAKE_CURRENT_BINARY_DIR} -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
+             -DWINDOW_DRIVER=$<TARGET_FILE:window_driver>
   BUILD_ALWAYS ON
   INSTALL_COMMAND ""
-  DEPENDS ${CONSOLE_PROGRAMS} wine-prefix)
+  DEPENDS ${CONSOLE_PROGRAMS} window_driver wine-prefix)
 # Its tests are listed with this folder's own, so one CTest run holds all.
 set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES
                                        ${PROJECT_BINARY_DIR}/wine-end-to-end/CTestTestfile.cmake)

@@ -1,14 +1,18 @@
 // SPDX-License-Identifier: MIT
 // The Windows console's decisions and its control handler, given what wine
-// cannot make: a console that Explorer opened, a Ctrl+Z line, Ctrl+Break.
+// cannot make: a console that Explorer opened, a Ctrl+Z line, Ctrl+Break;
+// and the report as the box takes it. (In a real console window:
+// window_test.)
 #include "windows.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <io.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <future>
 #include <ostream>
 #include <string>
@@ -45,6 +49,19 @@ INSTANTIATE_TEST_SUITE_P(
                       LineCase{" \x1a\r\n", true, false}, LineCase{"\x1a\x1a\r\n", true, false},
                       LineCase{"\r\n", true, false}, LineCase{"12\r\n", true, false}));
 
+// The box shows the text up to the NUL: nothing the buffer held before may
+// follow the report, however long the report.
+TEST(PutReportTest, EndsTheReportWithANulLeavingRoomForALineEnd) {
+  for (const std::size_t Size : {std::size_t{31}, std::size_t{125}, std::size_t{200}}) {
+    const std::string Report(Size, 'r');
+    char Line[128];
+    std::memset(Line, '#', sizeof Line);
+    const std::size_t Length = console::windows::PutReport(Report, Line, sizeof Line);
+    EXPECT_EQ(Length, std::min<std::size_t>(Size, sizeof Line - 3)) << Size;
+    EXPECT_EQ(std::string(Line), Report.substr(0, Length)) << Size;
+  }
+}
+
 struct ViewCase {
   const char* Situation;
   bool OutputIsConsole;
@@ -72,6 +89,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ViewCase{"wine in a Unix terminal", true, 1, false, false},
                       ViewCase{"no console to ask", true, 0, true, false}));
 
+constexpr auto Generous = std::chrono::seconds(10);
+
 // A dialogue on its own thread over pipes, as a program's main thread runs
 // it; the test plays the system and calls the control handler.
 class DialogueThread : public ::testing::Test {
@@ -86,11 +105,19 @@ class DialogueThread : public ::testing::Test {
   }
 
   void TearDown() override {
-    if (Dialogue.joinable()) {
-      Dialogue.join();
-    }
+    // A dialogue still blocked (a handler that did not end it) sees its
+    // pipes break and ends; one that does not is a failure, not a hang.
     CloseHandle(InputWrite);
     CloseHandle(OutputRead);
+    if (!Dialogue.joinable()) {
+      return;
+    }
+    if (Finished.wait_for(Generous) == std::future_status::ready) {
+      Dialogue.join();
+    } else {
+      ADD_FAILURE() << "the dialogue's thread did not end";
+      Dialogue.detach();
+    }
   }
 
   // Runs Body on the dialogue's thread; the future holds the status it ended
@@ -113,7 +140,11 @@ class DialogueThread : public ::testing::Test {
       return Status;
     });
     std::future<int> Status = Task.get_future();
-    Dialogue = std::thread(std::move(Task));
+    Finished = ThreadDone.get_future();
+    Dialogue = std::thread([this, Run = std::move(Task)]() mutable {
+      Run();
+      ThreadDone.set_value();
+    });
     return Status;
   }
 
@@ -133,9 +164,9 @@ class DialogueThread : public ::testing::Test {
   HANDLE OutputRead = nullptr;
   HANDLE OutputWrite = nullptr;
   std::thread Dialogue;
+  std::promise<void> ThreadDone;
+  std::future<void> Finished;  // ready once the dialogue's thread is done
 };
-
-constexpr auto Generous = std::chrono::seconds(10);
 
 class ControlTest : public DialogueThread, public ::testing::WithParamInterface<DWORD> {};
 
@@ -161,8 +192,9 @@ TEST_P(ControlTest, LetsABlockedWriteFinishFirst) {
   // The pipe takes 4 KiB: the write is held until the test reads.
   std::string Shown = ReadOutput(1);
   EXPECT_EQ(console::windows::OnControl(GetParam()), TRUE);
+  Shown += ReadOutput(Text.size() - Shown.size());
+  ASSERT_EQ(Status.wait_for(Generous), std::future_status::ready) << "the dialogue went on";
   Shown += ReadOutput(SIZE_MAX);
-  ASSERT_EQ(Status.wait_for(Generous), std::future_status::ready);
   EXPECT_EQ(Status.get(), 255);
   EXPECT_EQ(Shown.size(), Text.size());
   EXPECT_TRUE(Shown == Text);  // whole, once, in order
