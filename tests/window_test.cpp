@@ -209,8 +209,10 @@ TEST_F(CmdTest, TheBoxFollowsStandardInput) {
   }
   const std::string Before = Window->Text();
   Window->Enter(Program + " <in.txt");
-  // Whether the report starts on the prompt's line is not this test's matter.
-  const std::string Head = Before + Program + " <in.txt\n" + TemperaturePrompt;
+  // The report starts on a line of its own; the window keeps no blank at
+  // the end of a row the cursor has left.
+  const std::string Head =
+      Before + Program + " <in.txt\n" + TemperaturePrompt.substr(0, TemperaturePrompt.size() - 1);
   const std::string Tail = "\n\n" + Prompt();
   ASSERT_TRUE(Window->WaitUntil([&](const std::string& Now) {
     return Now.starts_with(Head) && Now.size() > Head.size() + Tail.size() && Now.ends_with(Tail);
@@ -218,7 +220,7 @@ TEST_F(CmdTest, TheBoxFollowsStandardInput) {
   const std::string Report =
       Window->Shown().substr(Head.size(), Window->Shown().size() - Head.size() - Tail.size());
   EXPECT_TRUE(
-      std::regex_match(Report, std::regex("\n?Runtime error 106 at [0-9A-F]{4}:[0-9A-F]{4}\\.")))
+      std::regex_match(Report, std::regex("\nRuntime error 106 at [0-9A-F]{4}:[0-9A-F]{4}\\.")))
       << ::testing::PrintToString(Report);
   EXPECT_EQ(Display->FindWindow("Error"), "");
 }
