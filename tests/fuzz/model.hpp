@@ -69,6 +69,7 @@ enum Rule : unsigned {
   OwedLineEnd,         // input at a terminal ended mid-line: one line end is owed
   ReportAtLineStart,   // a report on a terminal starts at a line start
   InterruptLineEnd,    // after Ctrl+C one line end, to output or else error, if a terminal
+  CursorOnTerminals,   // bytes to or from a stream that is no terminal never move the cursor
   RuleCount,
 };
 
@@ -82,6 +83,7 @@ inline constexpr std::array<std::string_view, RuleCount> RuleNames{
     "input at a terminal ended mid-line: one line end owed to the next terminal stream",
     "a report on a terminal starts at a line start",
     "after Ctrl+C one line end, to output or else error, if a terminal",
+    "bytes to or from a stream that is no terminal never move the cursor",
 };
 
 // What the dialogue should write and how it should end.
@@ -110,6 +112,7 @@ class Console {
     Handed = 0;
     Limit = With.Limit[0];
     AtLineStart = true;
+    EveryByteAtLineStart = true;
     LineEndOwed = false;
     Over = false;
     Want.PlaceAt = 0;
@@ -213,8 +216,11 @@ class Console {
   bool Send(Stream To, std::string_view Data) {
     const int Before = System.Presses();
     const std::size_t Taken = System.Write(To, Data, Before > 0);
-    if (System.IsTerminal(To) && Taken > 0) {
-      AtLineStart = Data[Taken - 1] == '\n';
+    if (Taken > 0) {
+      EveryByteAtLineStart = Data[Taken - 1] == '\n';
+      if (System.IsTerminal(To)) {
+        AtLineStart = EveryByteAtLineStart;
+      }
     }
     if (System.Presses() == Before) {
       return false;
@@ -271,8 +277,9 @@ class Console {
     const console::platform::ReadResult Got = System.Read(OutputRoom);
     switch (Got.Kind) {
       case console::platform::ReadResult::Data:
+        EveryByteAtLineStart = Typed[From + Got.Count - 1] == '\n';
         if (System.IsTerminal(Stream::Input)) {
-          AtLineStart = Typed[From + Got.Count - 1] == '\n';
+          AtLineStart = EveryByteAtLineStart;
         }
         return true;
       case console::platform::ReadResult::Interrupted:
@@ -284,6 +291,7 @@ class Console {
         break;
     }
     InputEnded = true;
+    NoteCursor();
     if (System.IsTerminal(Stream::Input) && !AtLineStart) {
       Take(OwedLineEnd);
       LineEndOwed = true;
@@ -295,6 +303,13 @@ class Console {
       EndWithError(100, Statement);
     }
     return false;
+  }
+
+  // A line end decided by the cursor would differ if every byte moved it.
+  void NoteCursor() {
+    if (AtLineStart != EveryByteAtLineStart) {
+      Take(CursorOnTerminals);
+    }
   }
 
   // The terminal stream a line end for the screen goes to, if any: nothing
@@ -311,17 +326,13 @@ class Console {
     return std::nullopt;
   }
 
-  // A line end for the screen, after the owed one if any. True when a first
-  // Ctrl+C came during it.
-  bool LineEndToScreen() {
-    const auto To = Screen();
-    if (!To) {
-      return false;
-    }
-    const std::string_view Both = "\n\n";
-    const bool Owed = LineEndOwed;
+  // The line end after Ctrl+C, which also pays one still owed: the screen
+  // needs one to start the next line, as before a report.
+  void LineEndToScreen() {
     LineEndOwed = false;
-    return Send(*To, Both.substr(Owed ? 0 : 1));
+    if (const auto To = Screen()) {
+      Send(*To, "\n");
+    }
   }
 
   // A line end still owed goes out just before the end. False when a
@@ -354,6 +365,7 @@ class Console {
       return;
     }
     std::string Report;
+    NoteCursor();
     if (System.IsTerminal(Stream::Error) && !AtLineStart) {
       Take(ReportAtLineStart);
       LineEndOwed = false;
@@ -384,6 +396,7 @@ class Console {
   std::size_t Handed = 0;             // bytes handed to output, out or pending
   std::size_t Limit = memory::Never;  // output refuses what comes after this many bytes
   bool AtLineStart = true;
+  bool EveryByteAtLineStart = true;  // as if every stream were the screen
   bool LineEndOwed = false;
   bool Over = false;
   Expected Want;
