@@ -142,8 +142,8 @@ inline void RequireSame(const memory::Outcome& Got, const model::Expected& Want,
   if (Same) {
     return;
   }
-  std::fprintf(stderr, "status %d, expected %d; used %zu, expected %zu\n", Got.Status, Want.Status,
-               Got.Used, Want.Used);
+  std::fprintf(stderr, "status %d, expected %d; used %zu, expected %zu; report of statement %d\n",
+               Got.Status, Want.Status, Got.Used, Want.Used, Want.Statement);
   Show("output", Got.Output);
   Show("expected", Want.Output);
   Show("error", Got.Error);

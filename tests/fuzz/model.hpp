@@ -211,9 +211,10 @@ class Console {
 
   void Take(Rule Which) { Want.Rules |= 1U << Which; }
 
+  enum class Pressed { No, Finished, GaveUp };
+
   // One write to the system, given up at a Ctrl+C when one came before it.
-  // True when a first Ctrl+C came during it: the program then ends.
-  bool Send(Stream To, std::string_view Data) {
+  Pressed Send(Stream To, std::string_view Data) {
     const int Before = System.Presses();
     const std::size_t Taken = System.Write(To, Data, Before > 0);
     if (Taken > 0) {
@@ -223,12 +224,27 @@ class Console {
       }
     }
     if (System.Presses() == Before) {
-      return false;
+      return Pressed::No;
     }
     if (Before > 0 || Taken < Data.size()) {
       Take(SecondPressGivesUp);
+      return Pressed::GaveUp;
     }
-    return Before == 0;
+    return Pressed::Finished;
+  }
+
+  // A write while the program runs: the first Ctrl+C during it ends the
+  // program once the write is over. False when it has ended.
+  bool SendRunning(Stream To, std::string_view Data) {
+    const Pressed Got = Send(To, Data);
+    if (Got == Pressed::Finished) {
+      Take(FirstPressFinishes);
+    }
+    if (Got != Pressed::No) {
+      EndInterrupted();
+      return false;
+    }
+    return true;
   }
 
   // Output collects until the program waits for input, the buffer is full
@@ -251,14 +267,9 @@ class Console {
     if (Pending.empty()) {
       return true;
     }
-    const bool Pressed = Send(Stream::Output, Pending);
+    const bool Running = SendRunning(Stream::Output, Pending);
     Pending.clear();
-    if (Pressed) {
-      Take(FirstPressFinishes);
-      EndInterrupted();
-      return false;
-    }
-    return true;
+    return Running;
   }
 
   // Input for a read statement that needs more: false when there is none.
@@ -291,7 +302,7 @@ class Console {
         break;
     }
     InputEnded = true;
-    NoteCursor();
+    NoteCursor(Stream::Input);
     if (System.IsTerminal(Stream::Input) && !AtLineStart) {
       Take(OwedLineEnd);
       LineEndOwed = true;
@@ -305,9 +316,10 @@ class Console {
     return false;
   }
 
-  // A line end decided by the cursor would differ if every byte moved it.
-  void NoteCursor() {
-    if (AtLineStart != EveryByteAtLineStart) {
+  // A line end that the cursor decides for Which would differ if every
+  // byte moved it.
+  void NoteCursor(Stream Which) {
+    if (System.IsTerminal(Which) && AtLineStart != EveryByteAtLineStart) {
       Take(CursorOnTerminals);
     }
   }
@@ -342,12 +354,7 @@ class Console {
       return true;
     }
     LineEndOwed = false;
-    if (Send(*Screen(), "\n")) {
-      Take(FirstPressFinishes);
-      EndInterrupted();
-      return false;
-    }
-    return true;
+    return SendRunning(*Screen(), "\n");
   }
 
   // Ctrl+C's end, after the pending output: a line end, 255, no report.
@@ -365,7 +372,7 @@ class Console {
       return;
     }
     std::string Report;
-    NoteCursor();
+    NoteCursor(Stream::Error);
     if (System.IsTerminal(Stream::Error) && !AtLineStart) {
       Take(ReportAtLineStart);
       LineEndOwed = false;
@@ -378,12 +385,15 @@ class Console {
     Report += "????:????.";
     Want.Status = Number;
     Want.Statement = Statement;
-    if (Send(Stream::Error, Report)) {
-      if (System.Stuck(Stream::Error)) {
-        EndInterrupted();  // given up at the second press
+    switch (Send(Stream::Error, Report)) {
+      case Pressed::No:
+        break;
+      case Pressed::Finished:
+        Take(ReportSurvives);
+        break;
+      case Pressed::GaveUp:
+        EndInterrupted();
         return;
-      }
-      Take(ReportSurvives);
     }
     PayOwedAtEnd();
   }
