@@ -146,6 +146,9 @@ class Console {
 
   // A read statement: each number, then the rest of the line.
   bool Read(std::span<std::int16_t> Values, int Statement) {
+    if (Over) {
+      return false;
+    }
     for (std::int16_t& Value : Values) {
       for (;;) {
         while (At < System.Delivered() && IsBlank(Typed[At])) {
