@@ -8,35 +8,128 @@
 #include <csetjmp>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 
 #include "console.hpp"
 #include "platform.hpp"
 
 namespace memory {
+
+using console::platform::ReadResult;
+using console::platform::Stream;
+
+void Machine::Start(std::string_view NewInput, const System& NewSystem) {
+  Input = NewInput;
+  With = NewSystem;
+  With.Chunk = std::max<std::size_t>(With.Chunk, 1);
+  DeliveredCount = 0;
+  PressCount = 0;
+  Hangs = false;
+  Output.clear();
+  Error.clear();
+  Stalling = With.Stalled.On;
+  StallAt = With.Stalled.At;
+  PressesLeft = With.Stalled.Presses;
+}
+
+ReadResult Machine::Read(std::size_t Size) {
+  if (PressCount > 0) {
+    return {ReadResult::Interrupted, 0};  // heard already; a wait ends at once
+  }
+  if (DeliveredCount == Input.size()) {
+    switch (With.Ends) {
+      case System::InputEnd::End:
+        break;
+      case System::InputEnd::Failure:
+        return {ReadResult::Failed, 0};
+      case System::InputEnd::Interrupt:
+        ++PressCount;
+        return {ReadResult::Interrupted, 0};
+    }
+    return {ReadResult::End, 0};
+  }
+  std::string_view Rest = Input.substr(DeliveredCount);
+  Rest = Rest.substr(0, std::min(Size, With.Chunk));
+  if (With.Terminal[0]) {
+    Rest = Rest.substr(0, std::min(Rest.find('\n'), Rest.size() - 1) + 1);  // a line at a time
+  }
+  DeliveredCount += Rest.size();
+  return {ReadResult::Data, Rest.size()};
+}
+
+std::size_t Machine::Write(Stream To, std::string_view Data, bool GiveUpOnInterrupt) {
+  std::string& Taken = To == Stream::Error ? Error : Output;
+  const std::size_t Limit = With.Limit[To == Stream::Error ? 1 : 0];
+  const bool Stalls = With.Stalled.On && With.Stalled.Stream == To;
+  bool GiveUp = GiveUpOnInterrupt;
+  std::size_t Done = 0;
+  while (Done < Data.size() && Taken.size() < Limit) {
+    if (Stalls && Stalling && Taken.size() == StallAt) {
+      if (PressesLeft == 0) {
+        Hangs = true;
+        break;
+      }
+      --PressesLeft;
+      ++PressCount;
+      if (With.Stalled.Presses == 1) {
+        Stalling = false;  // the reader came back
+      } else if (PressesLeft == 1) {
+        StallAt += With.Stalled.Between;
+      }
+      if (GiveUp) {
+        break;
+      }
+      GiveUp = true;
+      continue;
+    }
+    std::size_t Room = std::min(Data.size() - Done, Limit - Taken.size());
+    if (Stalls && Stalling) {
+      Room = std::min(Room, StallAt - Taken.size());
+    }
+    Taken.append(Data.substr(Done, Room));
+    Done += Room;
+  }
+  return Done;
+}
+
+bool Machine::Stuck(Stream To) const {
+  return With.Stalled.On && With.Stalled.Stream == To && Stalling && PressesLeft == 0 &&
+         Shown(To).size() == StallAt;
+}
+
 namespace {
 
 std::string_view Input;
-std::size_t Chunk = std::numeric_limits<std::size_t>::max();
-std::size_t Delivered = 0;
+System Fed;
+Machine Running;
 std::size_t Unread = 0;
-// Kept from run to run, so that a run allocates nothing once they have grown.
-std::string Output;
-std::string Error;
 
 std::jmp_buf Ended;
-bool Running = false;
+bool InRun = false;
 int EndStatus = 0;
+
+[[noreturn]] void EndRun(int Status) {
+  if (!InRun) {
+    std::abort();  // an end outside Run has nowhere to go back to
+  }
+  EndStatus = Status;
+  std::longjmp(Ended, 1);
+}
 
 }  // namespace
 
-void Feed(std::string_view NewInput, std::size_t NewChunk) {
+void Feed(std::string_view NewInput, std::size_t Chunk) {
+  System With;
+  With.Chunk = Chunk;
+  Feed(NewInput, With);
+}
+
+void Feed(std::string_view NewInput, const System& With) {
   Input = NewInput;
-  Chunk = NewChunk == 0 ? 1 : NewChunk;
+  Fed = With;
 }
 
 Outcome Run(void (*Dialogue)()) {
-  Running = true;
+  InRun = true;
   Unread = 0;
   // Only globals change between setjmp and a jump, so no local is left stale.
   if (setjmp(Ended) == 0) {
@@ -44,8 +137,9 @@ Outcome Run(void (*Dialogue)()) {
     Dialogue();
     EndStatus = console::Close();
   }
-  Running = false;
-  return {Output, Error, EndStatus, Delivered - Unread};
+  InRun = false;
+  return {Running.Shown(Stream::Output), Running.Shown(Stream::Error), EndStatus,
+          Running.Delivered() - Unread};
 }
 
 }  // namespace memory
@@ -53,46 +147,40 @@ Outcome Run(void (*Dialogue)()) {
 namespace console::platform {
 
 void Start(int /*InputFd*/, int /*OutputFd*/, int /*ErrorFd*/) {
-  memory::Delivered = 0;
-  memory::Output.clear();
-  memory::Error.clear();
+  memory::Running.Start(memory::Input, memory::Fed);
 }
 
 ReadResult Read(unsigned char* Buffer, std::size_t Size) {
-  const std::size_t Count =
-      std::min({Size, memory::Chunk, memory::Input.size() - memory::Delivered});
-  if (Count == 0) {
-    return {ReadResult::End, 0};
+  const std::size_t From = memory::Running.Delivered();
+  const ReadResult Got = memory::Running.Read(Size);
+  if (Got.Kind == ReadResult::Data) {
+    std::memcpy(Buffer, memory::Input.data() + From, Got.Count);
   }
-  std::memcpy(Buffer, memory::Input.data() + memory::Delivered, Count);
-  memory::Delivered += Count;
-  return {ReadResult::Data, Count};
+  return Got;
 }
 
-std::size_t Write(Stream To, const char* Data, std::size_t Length, bool /*GiveUpOnInterrupt*/) {
-  (To == Stream::Error ? memory::Error : memory::Output).append(Data, Length);
-  return Length;
+std::size_t Write(Stream To, const char* Data, std::size_t Length, bool GiveUpOnInterrupt) {
+  const std::size_t Taken = memory::Running.Write(To, {Data, Length}, GiveUpOnInterrupt);
+  if (memory::Running.HasHung()) {
+    memory::EndRun(memory::Hung);
+  }
+  return Taken;
 }
 
-bool InterruptPending() { return false; }
+bool InterruptPending() { return memory::Running.Presses() > 0; }
 
-bool IsTerminal(Stream /*Which*/) { return false; }
+bool IsTerminal(Stream Which) { return memory::Running.IsTerminal(Which); }
 
-bool ShowReport(std::string_view Report, bool /*GiveUpOnInterrupt*/) {
-  memory::Error.append(Report);
-  return true;
+// As on a system without a message box: one write to error, as the POSIX
+// platform's.
+bool ShowReport(std::string_view Report, bool GiveUpOnInterrupt) {
+  return Write(Stream::Error, Report.data(), Report.size(), GiveUpOnInterrupt) == Report.size();
 }
 
 bool CloseOutput() { return true; }
 
 void EndNormally(std::size_t UnreadInput) { memory::Unread = UnreadInput; }
 
-void Leave(int Status) {
-  if (!memory::Running) {
-    std::abort();  // an end outside Run has nowhere to go back to
-  }
-  memory::EndStatus = Status;
-  std::longjmp(memory::Ended, 1);
-}
+void Leave(int Status) { memory::EndRun(Status); }
 
 }  // namespace console::platform

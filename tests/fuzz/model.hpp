@@ -1,11 +1,15 @@
 // SPDX-License-Identifier: MIT
-// A model of what typed input means to a dialogue, built from the number
-// syntax and the line rules alone: where each answer's token lies, what it
-// reads as, and where its line ends. The fuzz targets predict every byte a
-// dialogue writes from it.
+// A model of the console's rules, built from the number syntax, the line
+// rules, the screen rules and the rules for lost output and Ctrl+C alone:
+// a dialogue's model states its statements in order, and the console model
+// predicts every byte each stream takes, the status, the report and the
+// statement it names. It runs a system of its own, the same kind as the one
+// the dialogue runs on, to know which bytes that system takes and when it
+// brings a Ctrl+C; what the program does about them is the model's.
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
@@ -14,7 +18,11 @@
 #include <string>
 #include <string_view>
 
+#include "memory_platform.hpp"
+
 namespace model {
+
+using console::platform::Stream;
 
 // The value of a whole token (at most its first 32 characters), or nothing
 // when it is no number: written with std::from_chars rather than digit by digit.
@@ -44,85 +52,367 @@ inline std::optional<std::int16_t> NumberOf(std::string_view Token) {
 
 inline bool IsBlank(char C) { return static_cast<unsigned char>(C) <= ' '; }
 
-// What the dialogue should write and how it should end.
-struct Expected {
-  std::string Output;
-  int Status = 0;
-  std::size_t Used = 0;  // input taken, at a normal end
-  int Statement = -1;    // the read statement that failed, counted per dialogue
-
-  // Starts over, keeping the text's room.
-  void Reset() {
-    Output.clear();
-    Status = 0;
-    Used = 0;
-    Statement = -1;
-  }
-};
-
-// The typed text, answer by answer.
-class Typing {
- public:
-  explicit Typing(std::string_view Text) : Text(Text) {}
-
-  // The next token's value; nothing when input ends before one (status 100)
-  // or it is no number (106).
-  std::optional<std::int16_t> Read() {
-    while (At < Text.size() && IsBlank(Text[At])) {
-      ++At;
-    }
-    if (At == Text.size()) {
-      Status = 100;
-      return std::nullopt;
-    }
-    const std::size_t Start = At;
-    while (At < Text.size() && !IsBlank(Text[At])) {
-      ++At;
-    }
-    const auto Value = NumberOf(Text.substr(Start, std::min<std::size_t>(At - Start, 32)));
-    if (!Value) {
-      Status = 106;
-    }
-    return Value;
-  }
-
-  // Past the end of the line the last token stood on.
-  void SkipLine() {
-    const std::size_t LineEnd = Text.find('\n', At);
-    At = LineEnd == std::string_view::npos ? Text.size() : LineEnd + 1;
-  }
-
-  [[nodiscard]] std::size_t Used() const { return At; }
-  [[nodiscard]] int Failure() const { return Status; }
-
- private:
-  std::string_view Text;
-  std::size_t At = 0;
-  int Status = 0;
-};
-
-// One read statement: each number, then the rest of the line. False when
-// it ends the dialogue, as Want then tells.
-inline bool ReadStatement(Typing& Input, Expected& Want, int Statement,
-                          std::span<std::int16_t> Values) {
-  for (std::int16_t& Value : Values) {
-    const auto Got = Input.Read();
-    if (!Got) {
-      Want.Status = Input.Failure();
-      Want.Statement = Statement;
-      return false;
-    }
-    Value = *Got;
-  }
-  Input.SkipLine();
-  Want.Used = Input.Used();
-  return true;
-}
-
 inline void AppendInteger(std::string& To, int Value) {
   char Digits[8];
   const auto Result = std::to_chars(Digits, Digits + sizeof Digits, Value);
   To.append(Digits, Result.ptr);
 }
+
+// The rules a prediction leaned on, so that a mismatch tells which it is about.
+enum Rule : unsigned {
+  LostOutput,          // 101, naming the write statement of the first byte not taken
+  FailedRead,          // 100 at the read statement, also after data
+  InterruptAtWait,     // Ctrl+C while waiting: pending output, line end, 255, no report
+  FirstPressFinishes,  // a first Ctrl+C lets a blocked write finish, then 255
+  ReportSurvives,      // a first Ctrl+C in the report lets it finish: its number
+  SecondPressGivesUp,  // a second Ctrl+C gives up the blocked write: 255
+  OwedLineEnd,         // input at a terminal ended mid-line: one line end is owed
+  ReportAtLineStart,   // a report on a terminal starts at a line start
+  InterruptLineEnd,    // after Ctrl+C one line end, to output or else error, if a terminal
+  CursorOnTerminals,   // bytes to or from a stream that is no terminal never move the cursor
+  RuleCount,
+};
+
+inline constexpr std::array<std::string_view, RuleCount> RuleNames{
+    "lost output: 101 at the write statement of the first byte not taken",
+    "failed read: 100 at the read statement, also after data",
+    "Ctrl+C while waiting: pending output, line end, 255, no report",
+    "a first Ctrl+C lets the blocked write finish, then 255",
+    "a first Ctrl+C in the report lets it finish, status its number",
+    "a second Ctrl+C gives up the blocked write, 255, nothing more to that stream",
+    "input at a terminal ended mid-line: one line end owed to the next terminal stream",
+    "a report on a terminal starts at a line start",
+    "after Ctrl+C one line end, to output or else error, if a terminal",
+    "bytes to or from a stream that is no terminal never move the cursor",
+};
+
+// What the dialogue should write and how it should end.
+struct Expected {
+  std::string Output;
+  std::string Error;
+  std::size_t PlaceAt = 0;  // where the report's place stands in Error
+  int Status = 0;
+  std::size_t Used = 0;  // input taken, at a normal end
+  int Statement = -1;    // the statement the report names, counted per dialogue
+  unsigned Rules = 0;    // the rules the prediction took, as bits
+};
+
+// The console as its rules describe it. Each call is one statement, given
+// with the number the dialogue counts it by; a call that returns false has
+// ended the program, and Result then tells how.
+class Console {
+ public:
+  // Starts over on Typed and the system With, keeping the texts' room.
+  void Start(std::string_view NewTyped, const memory::System& With) {
+    Typed = NewTyped;
+    System.Start(Typed, With);
+    At = 0;
+    InputEnded = false;
+    Pending.clear();
+    Handed = 0;
+    Limit = With.Limit[0];
+    AtLineStart = true;
+    EveryByteAtLineStart = true;
+    LineEndOwed = false;
+    Over = false;
+    Want.PlaceAt = 0;
+    Want.Status = 0;
+    Want.Used = 0;
+    Want.Statement = -1;
+    Want.Rules = 0;
+  }
+
+  // A write statement.
+  bool Write(std::string_view Text, int Statement) {
+    if (Over) {
+      return false;
+    }
+    if (LineEndOwed && System.IsTerminal(Stream::Output)) {
+      LineEndOwed = false;
+      Put("\n");
+    }
+    if (!Put(Text)) {
+      return false;
+    }
+    // Bytes past the limit are refused whenever they go out; the statement
+    // that handed over the first of them is the one that failed.
+    if (Handed > Limit) {
+      Take(LostOutput);
+      EndWithError(101, Statement);
+      return false;
+    }
+    return true;
+  }
+
+  // A read statement: each number, then the rest of the line.
+  bool Read(std::span<std::int16_t> Values, int Statement) {
+    if (Over) {
+      return false;
+    }
+    for (std::int16_t& Value : Values) {
+      for (;;) {
+        while (At < System.Delivered() && IsBlank(Typed[At])) {
+          ++At;
+        }
+        if (At < System.Delivered()) {
+          break;
+        }
+        if (!More(Statement, true)) {
+          return false;
+        }
+      }
+      const std::size_t Start = At;
+      for (;;) {
+        while (At < System.Delivered() && !IsBlank(Typed[At])) {
+          ++At;
+        }
+        if (At < System.Delivered() || !More(Statement, false)) {
+          break;
+        }
+      }
+      if (Over) {
+        return false;
+      }
+      const auto Got = NumberOf(Typed.substr(Start, std::min<std::size_t>(At - Start, 32)));
+      if (!Got) {
+        EndWithError(106, Statement);
+        return false;
+      }
+      Value = *Got;
+    }
+    for (;;) {
+      const std::size_t LineEnd = Typed.substr(0, System.Delivered()).find('\n', At);
+      if (LineEnd != std::string_view::npos) {
+        At = LineEnd + 1;
+        break;
+      }
+      At = System.Delivered();
+      if (!More(Statement, false)) {
+        break;
+      }
+    }
+    return !Over;
+  }
+
+  // The normal end after the last statement.
+  const Expected& Finish() {
+    if (!Over && Flush() && PayOwedAtEnd()) {
+      Over = true;
+      Want.Used = At;
+    }
+    return Result();
+  }
+
+  const Expected& Result() {
+    Want.Output = System.Shown(Stream::Output);
+    Want.Error = System.Shown(Stream::Error);
+    return Want;
+  }
+
+ private:
+  static constexpr std::size_t OutputRoom = std::size_t{64} * 1024;  // the console's buffer
+
+  void Take(Rule Which) { Want.Rules |= 1U << Which; }
+
+  enum class Pressed { No, Finished, GaveUp };
+
+  // One write to the system, given up at a Ctrl+C when one came before it.
+  Pressed Send(Stream To, std::string_view Data) {
+    const int Before = System.Presses();
+    const std::size_t Taken = System.Write(To, Data, Before > 0);
+    if (Taken > 0) {
+      EveryByteAtLineStart = Data[Taken - 1] == '\n';
+      if (System.IsTerminal(To)) {
+        AtLineStart = EveryByteAtLineStart;
+      }
+    }
+    if (System.Presses() == Before) {
+      return Pressed::No;
+    }
+    if (Before > 0 || Taken < Data.size()) {
+      Take(SecondPressGivesUp);
+      return Pressed::GaveUp;
+    }
+    return Pressed::Finished;
+  }
+
+  // A write while the program runs: the first Ctrl+C during it ends the
+  // program once the write is over. False when it has ended.
+  bool SendRunning(Stream To, std::string_view Data) {
+    const Pressed Got = Send(To, Data);
+    if (Got == Pressed::Finished) {
+      Take(FirstPressFinishes);
+    }
+    if (Got != Pressed::No) {
+      EndInterrupted();
+      return false;
+    }
+    return true;
+  }
+
+  // Output collects until the program waits for input, the buffer is full
+  // or the program ends.
+  bool Put(std::string_view Text) {
+    while (!Text.empty()) {
+      if (Pending.size() == OutputRoom && !Flush()) {
+        return false;
+      }
+      const std::size_t Count = std::min(Text.size(), OutputRoom - Pending.size());
+      Pending.append(Text.substr(0, Count));
+      Handed += Count;
+      Text.remove_prefix(Count);
+    }
+    return true;
+  }
+
+  // False when Ctrl+C came while the output was blocked: the program has ended.
+  bool Flush() {
+    if (Pending.empty()) {
+      return true;
+    }
+    const bool Running = SendRunning(Stream::Output, Pending);
+    Pending.clear();
+    return Running;
+  }
+
+  // Input for a read statement that needs more: false when there is none.
+  // A token already begun ends at the end of input; without one that is 100.
+  bool More(int Statement, bool NeedToken) {
+    if (InputEnded) {
+      if (NeedToken) {
+        EndWithError(100, Statement);
+      }
+      return false;
+    }
+    if (!Flush()) {
+      return false;
+    }
+    const std::size_t From = System.Delivered();
+    const console::platform::ReadResult Got = System.Read(OutputRoom);
+    switch (Got.Kind) {
+      case console::platform::ReadResult::Data:
+        EveryByteAtLineStart = Typed[From + Got.Count - 1] == '\n';
+        if (System.IsTerminal(Stream::Input)) {
+          AtLineStart = EveryByteAtLineStart;
+        }
+        return true;
+      case console::platform::ReadResult::Interrupted:
+        Take(InterruptAtWait);
+        EndInterrupted();
+        return false;
+      case console::platform::ReadResult::Failed:
+      case console::platform::ReadResult::End:
+        break;
+    }
+    InputEnded = true;
+    NoteCursor(Stream::Input);
+    if (System.IsTerminal(Stream::Input) && !AtLineStart) {
+      Take(OwedLineEnd);
+      LineEndOwed = true;
+    }
+    if (Got.Kind == console::platform::ReadResult::Failed) {
+      Take(FailedRead);
+      EndWithError(100, Statement);
+    } else if (NeedToken) {
+      EndWithError(100, Statement);
+    }
+    return false;
+  }
+
+  // A line end that the cursor decides for Which would differ if every
+  // byte moved it.
+  void NoteCursor(Stream Which) {
+    if (System.IsTerminal(Which) && AtLineStart != EveryByteAtLineStart) {
+      Take(CursorOnTerminals);
+    }
+  }
+
+  // The terminal stream a line end for the screen goes to, if any: nothing
+  // goes to one that would never take it.
+  [[nodiscard]] std::optional<Stream> Screen() const {
+    for (const Stream To : {Stream::Output, Stream::Error}) {
+      if (System.IsTerminal(To)) {
+        if (System.Stuck(To)) {
+          return std::nullopt;
+        }
+        return To;
+      }
+    }
+    return std::nullopt;
+  }
+
+  // The line end after Ctrl+C, which also pays one still owed: the screen
+  // needs one to start the next line, as before a report.
+  void LineEndToScreen() {
+    LineEndOwed = false;
+    if (const auto To = Screen()) {
+      Send(*To, "\n");
+    }
+  }
+
+  // A line end still owed goes out just before the end. False when a
+  // first Ctrl+C came during it: the program has ended.
+  bool PayOwedAtEnd() {
+    if (!LineEndOwed || !Screen()) {
+      return true;
+    }
+    LineEndOwed = false;
+    return SendRunning(*Screen(), "\n");
+  }
+
+  // Ctrl+C's end, after the pending output: a line end, 255, no report.
+  void EndInterrupted() {
+    Over = true;
+    Want.Status = 255;
+    Take(InterruptLineEnd);
+    LineEndToScreen();
+  }
+
+  // The pending output, then the report on a line of its own.
+  void EndWithError(int Number, int Statement) {
+    Over = true;
+    if (!Flush()) {
+      return;
+    }
+    std::string Report;
+    NoteCursor(Stream::Error);
+    if (System.IsTerminal(Stream::Error) && !AtLineStart) {
+      Take(ReportAtLineStart);
+      LineEndOwed = false;
+      Report += '\n';
+    }
+    Report += "Runtime error ";
+    AppendInteger(Report, Number);
+    Report += " at ";
+    Want.PlaceAt = System.Shown(Stream::Error).size() + Report.size();
+    Report += "????:????.";
+    Want.Status = Number;
+    Want.Statement = Statement;
+    switch (Send(Stream::Error, Report)) {
+      case Pressed::No:
+        break;
+      case Pressed::Finished:
+        Take(ReportSurvives);
+        break;
+      case Pressed::GaveUp:
+        EndInterrupted();
+        return;
+    }
+    PayOwedAtEnd();
+  }
+
+  std::string_view Typed;
+  memory::Machine System;
+  std::size_t At = 0;
+  bool InputEnded = false;
+  std::string Pending;
+  std::size_t Handed = 0;             // bytes handed to output, out or pending
+  std::size_t Limit = memory::Never;  // output refuses what comes after this many bytes
+  bool AtLineStart = true;
+  bool EveryByteAtLineStart = true;  // as if every stream were the screen
+  bool LineEndOwed = false;
+  bool Over = false;
+  Expected Want;
+};
 
 }  // namespace model

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-// The whole sportpick dialogue on arbitrary input, against a model of it:
-// the first range in table order that holds the temperature answers, with
-// no line end; below the lowest range nothing does.
+// The whole sportpick dialogue on arbitrary input and system faults,
+// against a model of it: the answer read off a ladder of lower bounds, from
+// the warmest down, where the first match in table order decides the values
+// two ranges share; below the lowest bound nothing is answered.
 #include <array>
 #include <cstdint>
 #include <span>
@@ -13,44 +14,39 @@
 
 namespace {
 
-struct Row {
-  int From;
-  int To;
+struct Step {
+  int AtLeast;
   std::string_view Answer;
 };
 
-constexpr std::array<Row, 6> Ranges{{
-    {-32727, -258, "It's amauzing to have this temperature!!"},
-    {-257, -12, "chess"},
-    {-13, 0, "skilling"},
-    {1, 21, "golf"},
-    {22, 30, "tennis"},
-    {31, 32767, "swimming"},
+// -13 and -12 belong to chess, which comes first: skilling starts at -11.
+constexpr std::array<Step, 6> Ladder{{
+    {31, "swimming"},
+    {22, "tennis"},
+    {1, "golf"},
+    {-11, "skilling"},
+    {-257, "chess"},
+    {-32727, "It's amauzing to have this temperature!!"},
 }};
 
-const model::Expected& Expect(std::string_view Typed) {
-  static model::Expected Want;
-  Want.Reset();
-  model::Typing Input(Typed);
-  Want.Output += "Input the degree celsius: ";
+// Statements: the prompt, the answer's read, the answer.
+void Expect(model::Console& Console) {
   std::int16_t Temperature = 0;
-  if (!model::ReadStatement(Input, Want, 0, std::span(&Temperature, 1))) {
-    return Want;
+  if (!Console.Write("Input the degree celsius: ", 0) ||
+      !Console.Read(std::span(&Temperature, 1), 1)) {
+    return;
   }
-  for (const Row& Range : Ranges) {
-    if (Range.From <= Temperature && Temperature <= Range.To) {
-      Want.Output += Range.Answer;
-      break;
+  for (const Step& Rung : Ladder) {
+    if (Temperature >= Rung.AtLeast) {
+      Console.Write(Rung.Answer, 2);
+      return;
     }
   }
-  return Want;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
-  const std::string_view Typed = fuzz::TextOf(Data, Size);
-  memory::Feed(Typed);
-  fuzz::RequireSame(memory::Run(sportpick::Run), Expect(Typed));
+  fuzz::Check(Data, Size, sportpick::Run, Expect);
   return 0;
 }

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
-// A two-number dialogue on arbitrary input, against a model of it: both
-// numbers from one line or two, the rest of the second's line ignored, and
-// the greater written once on a line of its own, equal numbers too. Built
-// once per program, with its dialogue as DIALOGUE.
+// A two-number dialogue on arbitrary input and system faults, against a
+// model of it: both numbers from one line or two, the rest of the second's
+// line ignored, and the greater written once on a line of its own, equal
+// numbers too. Built once per program, with its dialogue as DIALOGUE.
 #include <array>
 #include <cstdint>
-#include <string_view>
+#include <string>
 
 #include "dialogue.hpp"
 #include "model.hpp"
@@ -13,25 +13,27 @@
 
 namespace {
 
-const model::Expected& Expect(std::string_view Typed) {
-  static model::Expected Want;
-  Want.Reset();
-  model::Typing Input(Typed);
-  Want.Output += "Input two numbers: ";
+// Statements: the prompt, the numbers' read, then the answer, counted as
+// one of three branches (first greater, second greater, equal), which a
+// program may write by one statement or by several.
+constexpr int FirstBranch = 2;
+
+void Expect(model::Console& Console) {
   std::array<std::int16_t, 2> Numbers{};
-  if (!model::ReadStatement(Input, Want, 0, Numbers)) {
-    return Want;
+  if (!Console.Write("Input two numbers: ", 0) || !Console.Read(Numbers, 1)) {
+    return;
   }
-  model::AppendInteger(Want.Output, Numbers[0] < Numbers[1] ? Numbers[1] : Numbers[0]);
-  Want.Output += '\n';
-  return Want;
+  const auto [First, Second] = Numbers;
+  const int Branch = First > Second ? 0 : First < Second ? 1 : 2;
+  std::string Answer;
+  model::AppendInteger(Answer, First < Second ? Second : First);
+  Answer += '\n';
+  Console.Write(Answer, FirstBranch + Branch);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
-  const std::string_view Typed = fuzz::TextOf(Data, Size);
-  memory::Feed(Typed);
-  fuzz::RequireSame(memory::Run(DIALOGUE), Expect(Typed));
+  fuzz::Check(Data, Size, DIALOGUE, Expect, FirstBranch);
   return 0;
 }

@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: MIT
-// The whole vacation dialogue on arbitrary input, against a model of it:
-// three refusal loops, then the end date by the modular rule, with a day 0
-// written as the last day of the month before and the sum kept from
-// wrapping at 16 bits.
+// The whole vacation dialogue on arbitrary input and system faults, against
+// a model of it: three refusal loops, then the end date found by walking a
+// calendar day by day, in which every month is as long as the start month.
+// The day wraps with the year and the month does not, as the rule has it;
+// a day 0 is written as the last day of the month before, and the sum of
+// day and length does not wrap at 16 bits.
 #include <array>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "dialogue.hpp"
@@ -14,43 +17,44 @@
 
 namespace {
 
-struct MonthRow {
-  std::string_view Name;
-  int Length;
-};
+constexpr std::array<std::string_view, 12> MonthNames{
+    "January", "February", "March",     "April",   "May",      "June",
+    "July",    "August",   "September", "October", "November", "December"};
 
-constexpr std::array<MonthRow, 13> Calendar{{
-    {"", 0},  // months are counted from 1
-    {"January", 31},
-    {"February", 28},
-    {"March", 31},
-    {"April", 30},
-    {"May", 31},
-    {"June", 30},
-    {"July", 31},
-    {"August", 31},
-    {"September", 30},
-    {"October", 31},
-    {"November", 30},
-    {"December", 31},
-}};
-
-// A month count past the shift: remainder 0 is December.
-std::string_view NameOfCount(int Count) {
-  const int Remainder = Count % 12;
-  return Calendar[static_cast<std::size_t>(Remainder == 0 ? 12 : Remainder)].Name;
+// The lengths by class: February, the four months of 30 days, the rest.
+int LengthOf(int Month) {
+  if (Month == 2) {
+    return 28;
+  }
+  return Month == 4 || Month == 6 || Month == 9 || Month == 11 ? 30 : 31;
 }
 
-const model::Expected& Expect(std::string_view Typed) {
-  static model::Expected Want;
-  Want.Reset();
-  model::Typing Input(Typed);
+int NextMonth(int Month) { return Month % 12 + 1; }
+int MonthBefore(int Month) { return Month == 1 ? 12 : Month - 1; }
 
-  // Asks until Accept holds for the answer; false when the dialogue ends here.
+struct Date {
+  int Month;
+  int Day;  // 0: the day before the month's first
+};
+
+// Walks Days days on from day 0 of Month, each month Length days long.
+Date Walk(int Month, int Days, int Length) {
+  Date At{Month, 0};
+  for (int Step = 0; Step < Days; ++Step) {
+    if (++At.Day == Length) {
+      At = {NextMonth(At.Month), 0};
+    }
+  }
+  return At;
+}
+
+// Statements: the three questions (each its prompt and its read), then the
+// sentence.
+void Expect(model::Console& Console) {
+  // Asks until Accept holds for the answer; false when the program has ended.
   const auto Ask = [&](std::string_view Prompt, int Statement, std::int16_t& Answer, auto Accept) {
     do {
-      Want.Output += Prompt;
-      if (!model::ReadStatement(Input, Want, Statement, std::span(&Answer, 1))) {
+      if (!Console.Write(Prompt, Statement) || !Console.Read(std::span(&Answer, 1), Statement)) {
         return false;
       }
     } while (!Accept(Answer));
@@ -62,39 +66,37 @@ const model::Expected& Expect(std::string_view Typed) {
   std::int16_t Length = 0;
   if (!Ask("In which month does the holiday begin?", 0, Month,
            [](int M) { return 1 <= M && M <= 12; })) {
-    return Want;
+    return;
   }
-  const MonthRow& Start = Calendar[static_cast<std::size_t>(Month)];
-  if (!Ask("On which day?", 1, Day, [&](int D) { return 1 <= D && D <= Start.Length; }) ||
+  const int L = LengthOf(Month);
+  if (!Ask("On which day?", 1, Day, [&](int D) { return 1 <= D && D <= L; }) ||
       !Ask("How long (in number of days) is the holiday?", 2, Length,
-           [](int N) { return 0 <= N && N < 32767; })) {
-    return Want;
+           [](int N) { return 0 <= N && N <= 32766; })) {
+    return;
   }
 
   const int Sum = Day + Length;
-  int EndDay = Sum % 365 % Start.Length;
-  int EndCount = Month + Sum / Start.Length % 12;
-  if (EndDay == 0) {
-    EndDay = Start.Length;
-    EndCount -= 1;
+  // The month moves with every day of the sum; the day only with those of
+  // the sum's last year.
+  Date End{Walk(Month, Sum, L).Month, Walk(Month, Sum % 365, L).Day};
+  if (End.Day == 0) {
+    End = {MonthBefore(End.Month), L};
   }
-  Want.Output += "Your holiday begins on ";
-  Want.Output += Start.Name;
-  Want.Output += ' ';
-  model::AppendInteger(Want.Output, Day);
-  Want.Output += ", and ends on ";
-  Want.Output += NameOfCount(EndCount);
-  Want.Output += ' ';
-  model::AppendInteger(Want.Output, EndDay);
-  Want.Output += ".\n";
-  return Want;
+  std::string Sentence = "Your holiday begins on ";
+  Sentence += MonthNames[static_cast<std::size_t>(Month - 1)];
+  Sentence += ' ';
+  model::AppendInteger(Sentence, Day);
+  Sentence += ", and ends on ";
+  Sentence += MonthNames[static_cast<std::size_t>(End.Month - 1)];
+  Sentence += ' ';
+  model::AppendInteger(Sentence, End.Day);
+  Sentence += ".\n";
+  Console.Write(Sentence, 3);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
-  const std::string_view Typed = fuzz::TextOf(Data, Size);
-  memory::Feed(Typed);
-  fuzz::RequireSame(memory::Run(vacation::Run), Expect(Typed));
+  fuzz::Check(Data, Size, vacation::Run, Expect);
   return 0;
 }
