@@ -74,6 +74,9 @@ struct Trails {
   bool InputEndsLine = true;   // the last bytes read ended a line (or none were)
   bool OutputEndsLine = true;  // the same for the bytes written
   Known Terminal[3] = {};      // by Stream: whether it is the terminal, once asked
+  // By Stream: Ctrl+C gave up a write there. Nothing more goes to it, so
+  // that no further write can block the end again.
+  bool GivenUp[3] = {};
 } Trail;
 bool LineEndOwed = false;
 
@@ -121,7 +124,13 @@ EndHandler End = LeaveProcess;
 // blocked write finish and ends the program after it; once one has come,
 // the next gives up on what is still being written.
 std::size_t WriteAll(Stream To, const char* Data, std::size_t Length) {
+  if (Trail.GivenUp[static_cast<int>(To)]) {
+    return 0;
+  }
   const std::size_t Taken = platform::Write(To, Data, Length, platform::InterruptPending());
+  if (Taken < Length && platform::InterruptPending()) {
+    Trail.GivenUp[static_cast<int>(To)] = true;
+  }
   if (!Ending && platform::InterruptPending()) {
     EndInterrupted();
   }
@@ -132,8 +141,9 @@ std::size_t WriteAll(Stream To, const char* Data, std::size_t Length) {
 void StartOnNewLine(Stream To) {
   if (LineEndOwed && OnScreen(To)) {
     LineEndOwed = false;
-    Passed(To, '\n');
-    WriteAll(To, platform::LineEnd.data(), platform::LineEnd.size());
+    if (WriteAll(To, platform::LineEnd.data(), platform::LineEnd.size()) > 0) {
+      Passed(To, '\n');
+    }
   }
 }
 
@@ -163,15 +173,22 @@ void Flush() {
   StartOnNewLine(Stream::Output);
   const std::size_t Length = OutputLength;
   OutputLength = 0;
-  Passed(Stream::Output, static_cast<unsigned char>(OutputBuffer[Length - 1]));
   const std::size_t Taken = WriteAll(Stream::Output, OutputBuffer, Length);
+  if (Taken > 0) {
+    Passed(Stream::Output, static_cast<unsigned char>(OutputBuffer[Taken - 1]));
+  }
   if (Taken < Length) {
     if (Ending && platform::InterruptPending()) {
       EndProgram(Interrupted);  // given up by a second Ctrl+C: nothing more is shown
     }
-    if (Status == 0) {
-      Status = WriteFailed;
-      WriteLost = FindWriter(Taken, LostWrite);
+    // Output of a statement checked before the error now pending would have
+    // failed first, had every statement flushed: that loss is the error.
+    if (Status != WriteFailed) {
+      const bool Earlier = FindWriter(Taken, LostWrite);
+      if (Earlier || Status == 0) {
+        Status = WriteFailed;
+        WriteLost = Earlier;
+      }
     }
   }
   PendingCount = 0;
@@ -246,15 +263,24 @@ unsigned FileNameHash(const char* File) {
   *To++ = '.';
   // Written as any blocked write: the first Ctrl+C lets it finish, the next
   // gives up on it, and then the status says Ctrl+C, not the unseen error.
-  const bool Shown = platform::ShowReport({Report, static_cast<std::size_t>(To - Report)},
-                                          platform::InterruptPending());
+  const bool GivenUp = Trail.GivenUp[static_cast<int>(Stream::Error)] ||
+                       (!platform::ShowReport({Report, static_cast<std::size_t>(To - Report)},
+                                              platform::InterruptPending()) &&
+                        platform::InterruptPending());
+  if (GivenUp) {
+    Trail.GivenUp[static_cast<int>(Stream::Error)] = true;
+    EndInterrupted();
+  }
   EndOnNewLine();
-  EndProgram(Shown || !platform::InterruptPending() ? Number : Interrupted);
+  EndProgram(Number);
 }
 
 // The error of a statement checked at Where, or of the one whose output was
 // lost. Apart, so that a check passes its place in registers.
 [[noreturn, gnu::cold, gnu::noinline]] void EndWithPendingError(Place Where) {
+  // The output before the report goes out as any other: a Ctrl+C while it
+  // is blocked ends the program there, and a loss there may be the error.
+  Flush();
   EndWithError(Status, WriteLost ? LostWrite : Where);
 }
 

@@ -398,7 +398,14 @@ class Console {
         EndInterrupted();
         return;
     }
-    PayOwedAtEnd();
+    // The end is the report's now: a Ctrl+C during the line end still owed
+    // after it changes nothing but that line end.
+    if (LineEndOwed) {
+      LineEndOwed = false;
+      if (const auto To = Screen()) {
+        Send(*To, "\n");
+      }
+    }
   }
 
   std::string_view Typed;
