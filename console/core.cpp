@@ -407,7 +407,9 @@ void WriteText(std::string_view Text) { Put(Text.data(), Text.size()); }
 void WriteChar(char C) { Put(&C, 1); }
 
 void WriteInteger(Integer16 N) {
-  char Text[8];
+  // Room for a sign and any unsigned: the compiler cannot bound the digits
+  // PutDecimal writes, and with the C library's checks on it warns of them.
+  char Text[1 + 10];
   char* To = Text;
   int Value = N;
   if (Value < 0) {
