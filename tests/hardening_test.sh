@@ -49,7 +49,7 @@ check_elf() {
   machine=$(sed -n 's/^ *Machine: *//p' <<<"$header")
 
   ! grep -q '^ *INTERP ' <<<"$segments" || fail "$p names a dynamic loader"
-  ! grep -q '(NEEDED)' <<<"$dynamic" || fail "$p needs shared libraries: $dynamic"
+  ! grep -q '(NEEDED)' <<<"$dynamic" || fail "$p needs shared libraries: $(grep NEEDED <<<"$dynamic")"
   grep -q '^ *GNU_RELRO ' <<<"$segments" || fail "$p has no read-only relocations (GNU_RELRO)"
   grep -Eq '^ *GNU_STACK( +[^ ]+){5} +RW ' <<<"$segments" ||
     fail "$p's stack is not readable and writable alone: $(grep GNU_STACK <<<"$segments")"
@@ -58,10 +58,10 @@ check_elf() {
   if [[ $machine == "IBM S/390" ]]; then
     grep -q '^ *Type: *EXEC ' <<<"$header" || fail "$p on $machine: $(grep Type: <<<"$header")"
   else
-    grep -q '^ *Type: *DYN ' <<<"$header" || fail "$p is not position-independent: $header"
-    grep -Eq '\(FLAGS_1\) +Flags:.* PIE' <<<"$dynamic" || fail "$p is not flagged PIE: $dynamic"
+    grep -q '^ *Type: *DYN ' <<<"$header" || fail "$p is not position-independent: $(grep Type: <<<"$header")"
+    grep -Eq '\(FLAGS_1\) +Flags:.* PIE' <<<"$dynamic" || fail "$p is not flagged PIE: $(grep FLAGS <<<"$dynamic")"
     grep -Eq '\(FLAGS\) +.*BIND_NOW|\(FLAGS_1\) +Flags:.* NOW' <<<"$dynamic" ||
-      fail "$p binds its relocations lazily: $dynamic"
+      fail "$p binds its relocations lazily: $(grep FLAGS <<<"$dynamic")"
   fi
 
   # Stripping leaves no names to find the protections by: the built program
