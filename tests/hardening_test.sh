@@ -83,7 +83,8 @@ check_elf() {
 
 check_pe() {
   local p=$1 shipped=$2 characteristics
-  characteristics=$("$objdump" -p "$shipped" | sed -n '/^DllCharacteristics/,/^[^\t]/p')
+  characteristics=$("$objdump" -p "$shipped" |
+    awk '/^DllCharacteristics/ { on = 1; print; next } on && /^\t/ { print; next } { on = 0 }')
   for wanted in HIGH_ENTROPY_VA DYNAMIC_BASE NX_COMPAT; do
     grep -q "^[[:space:]]*$wanted\$" <<<"$characteristics" ||
       fail "$p.exe is not $wanted: $characteristics"
