@@ -136,7 +136,9 @@ unsigned FileNameHash(const char* File) {
   return (Hash >> 16U) ^ (Hash & 0xFFFFU);
 }
 
-[[noreturn, gnu::cold]] void EndWithError(int Number, Place Where) {
+// Never inlined: its buffer would bring a stack guard into CheckIo, which
+// runs after every statement.
+[[noreturn, gnu::cold, gnu::noinline]] void EndWithError(int Number, Place Where) {
   Ending = true;
   Flush();
   StartOnNewLine(Stream::Error);
@@ -202,9 +204,11 @@ bool Fill() {
 
 void Put(const char* Data, std::size_t Length) {
   // A prompt nearly always fits in the room left: one copy, which the
-  // compiler unrolls for a text of known length.
+  // compiler unrolls for a text of known length. Not memcpy: with the C
+  // library's checks on, that becomes a call to a checking copy, whose
+  // bound is the room tested here.
   if (Status == 0 && Length <= BufferSize - OutputLength) {
-    std::memcpy(OutputBuffer + OutputLength, Data, Length);
+    std::copy_n(Data, Length, OutputBuffer + OutputLength);
     OutputLength += Length;
     return;
   }
