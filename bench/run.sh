@@ -13,11 +13,15 @@ cmake --build --preset programs -j "$(nproc)" >/dev/null
 
 out=bench/out
 mkdir -p "$out"
-# One baseline per family of programs that ask and answer alike.
+# One baseline per family of programs that ask and answer alike, hardened
+# and linked as the programs are, so that each pays the same at start.
+flags=build/programs/program-flags.txt
+read -ra compile < <(sed -n 's/^compile //p' "$flags")
+read -ra link < <(sed -n 's/^link //p' "$flags")
 for source in bench/baseline/*.c; do
   name=$(basename "$source" .c)
-  gcc -O2 -Wall -Wextra -static -o "$out/baseline-$name" "$source"
-  gcc -O2 -Wall -Wextra -static -DBUFFERED -o "$out/buffered-$name" "$source"
+  gcc -O2 -Wall -Wextra "${compile[@]}" "${link[@]}" -o "$out/baseline-$name" "$source"
+  gcc -O2 -Wall -Wextra "${compile[@]}" "${link[@]}" -DBUFFERED -o "$out/buffered-$name" "$source"
 done
 
 gcc -O2 -Wall -Wextra -static -o "$out/peak" bench/peak.c

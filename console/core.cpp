@@ -243,7 +243,9 @@ unsigned FileNameHash(const char* File) {
   return (Hash >> 16U) ^ (Hash & 0xFFFFU);
 }
 
-[[noreturn, gnu::cold]] void EndWithError(int Number, Place Where) {
+// Never inlined: its buffer would bring a stack guard into CheckIo, which
+// runs after every statement.
+[[noreturn, gnu::cold, gnu::noinline]] void EndWithError(int Number, Place Where) {
   Ending = true;
   Flush();
   if (OnScreen(Stream::Error) && !AtLineStart()) {
@@ -334,9 +336,11 @@ bool Fill() {
 
 void Put(const char* Data, std::size_t Length) {
   // A prompt nearly always fits in the room left: one copy, which the
-  // compiler unrolls for a text of known length.
+  // compiler unrolls for a text of known length. Not memcpy: with the C
+  // library's checks on, that becomes a call to a checking copy, whose
+  // bound is the room tested here.
   if (Status == 0 && Length <= BufferSize - OutputLength) {
-    std::memcpy(OutputBuffer + OutputLength, Data, Length);
+    std::copy_n(Data, Length, OutputBuffer + OutputLength);
     OutputLength += Length;
     return;
   }
@@ -567,7 +571,9 @@ void WriteText(std::string_view Text) { Put(Text.data(), Text.size()); }
 void WriteChar(char C) { Put(&C, 1); }
 
 void WriteInteger(Integer16 N) {
-  char Text[8];
+  // Room for a sign and any unsigned: the compiler cannot bound the digits
+  // PutDecimal writes, and with the C library's checks on it warns of them.
+  char Text[1 + 10];
   char* To = Text;
   int Value = N;
   if (Value < 0) {
