@@ -242,6 +242,23 @@ TEST(LimitedOutput, NamesTheStatementOfTheFirstByteNotTaken) {
   }
 }
 
+// Had every statement flushed, the lost question would have failed before
+// the bad answer after it was read: the loss is the error, at the question.
+TEST(LimitedOutput, ALossBeforeABadAnswerIsTheError) {
+  Options How;
+  How.In = harness::Input::File;
+  How.Out = harness::Output::LimitedFile;
+  How.FileLimit = 40;  // the month question, and two bytes of it again
+  How.Feed = {{"13\nx\n"}};
+  const auto Bad = RunPiped(programs::Path("vacation"), How);
+  How.Feed = {{"13\n3\n15\n10\n"}};
+  const auto Good = RunPiped(programs::Path("vacation"), How);
+  EXPECT_EQ(Bad.Status, 101) << Bad.Err;
+  EXPECT_EQ(Good.Status, 101) << Good.Err;
+  EXPECT_EQ(PlaceOf(Bad.Err, 101), PlaceOf(Good.Err, 101));
+  EXPECT_NE(PlaceOf(Bad.Err, 101), "");
+}
+
 // The report's place blanked out, so that a row can give the whole screen;
 // the places themselves are checked elsewhere.
 std::string WithoutPlaces(const std::string& Text) {
