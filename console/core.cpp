@@ -90,6 +90,8 @@ void Passed(Stream Through, unsigned char Last) {
   }
 }
 
+bool& GivenUpOn(Stream Which) { return Trail.GivenUp[static_cast<int>(Which)]; }
+
 bool OnScreen(Stream Which) {
   Known& Answer = Trail.Terminal[static_cast<int>(Which)];
   if (Answer == Known::Unasked) {
@@ -124,12 +126,12 @@ EndHandler End = LeaveProcess;
 // blocked write finish and ends the program after it; once one has come,
 // the next gives up on what is still being written.
 std::size_t WriteAll(Stream To, const char* Data, std::size_t Length) {
-  if (Trail.GivenUp[static_cast<int>(To)]) {
+  if (GivenUpOn(To)) {
     return 0;
   }
   const std::size_t Taken = platform::Write(To, Data, Length, platform::InterruptPending());
   if (Taken < Length && platform::InterruptPending()) {
-    Trail.GivenUp[static_cast<int>(To)] = true;
+    GivenUpOn(To) = true;
   }
   if (!Ending && platform::InterruptPending()) {
     EndInterrupted();
@@ -265,12 +267,14 @@ unsigned FileNameHash(const char* File) {
   *To++ = '.';
   // Written as any blocked write: the first Ctrl+C lets it finish, the next
   // gives up on it, and then the status says Ctrl+C, not the unseen error.
-  const bool GivenUp = Trail.GivenUp[static_cast<int>(Stream::Error)] ||
-                       (!platform::ShowReport({Report, static_cast<std::size_t>(To - Report)},
-                                              platform::InterruptPending()) &&
-                        platform::InterruptPending());
-  if (GivenUp) {
-    Trail.GivenUp[static_cast<int>(Stream::Error)] = true;
+  // The platform writes the report itself, so it is marked given up here.
+  if (!GivenUpOn(Stream::Error) &&
+      !platform::ShowReport({Report, static_cast<std::size_t>(To - Report)},
+                            platform::InterruptPending()) &&
+      platform::InterruptPending()) {
+    GivenUpOn(Stream::Error) = true;
+  }
+  if (GivenUpOn(Stream::Error)) {
     EndInterrupted();
   }
   EndOnNewLine();
