@@ -25,6 +25,10 @@
 //   nothing in another process, and the pixels of another process's window
 //   read back blank, from its own DC and from the screen's.
 // - A line longer than the window wraps onto the next row.
+// - On a busy machine wine now and then starts the program on a console
+//   with no window: its standard handles are then invalid (error 6) and it
+//   ends with 101 at its first prompt. Restarting wine on the same display
+//   gave the same again; a new display did not (ConsoleWindow::Attach).
 // - wineconsole ends with the program's status (100, 106, 255 measured); the
 //   tests take it from the program's own process, through the helper.
 // Ctrl+Break cannot be made under wine 8 (windows_test gives the handler the
@@ -72,9 +76,10 @@ display::VirtualDisplay* WindowTest::Display = nullptr;
 // Attaches to the program and holds on to its console, so that the window's
 // last text can be read after a program whose window closes with it.
 void HoldOn(ConsoleWindow& Window, const std::string& Program) {
-  if (!Window.Attach(ExeName(Program)) || !Window.Hold()) {
-    throw std::runtime_error("no console of " + Program + " to hold");
+  if (!Window.Attach(ExeName(Program))) {
+    throw std::runtime_error("no console of " + Program + " to hold: " + Window.Shown());
   }
+  Window.Hold();
 }
 
 struct Dialogue {
@@ -108,7 +113,7 @@ class DialogueTest : public WindowTest, public ::testing::WithParamInterface<Dia
 TEST_P(DialogueTest, ShownWithBackspaceEditingAndKeptOnView) {
   const Dialogue& D = GetParam();
   ConsoleWindow Window(*Display, programs::Path(D.Name));
-  ASSERT_TRUE(Window.Attach(ExeName(D.Name)));
+  ASSERT_TRUE(Window.Attach(ExeName(D.Name))) << Window.Shown();
   for (const std::string& Line : D.Lines) {
     Window.Enter(Line);
   }
@@ -126,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(Programs, DialogueTest, ::testing::ValuesIn(Dialogues),
 // program's own.
 TEST_F(WindowTest, KeptOnViewWhenTheOpenerHasEnded) {
   ConsoleWindow Window(*Display, programs::Path("eithermax"), ConsoleWindow::Opener::EndedLauncher);
-  ASSERT_TRUE(Window.Attach("eithermax.exe"));
+  ASSERT_TRUE(Window.Attach("eithermax.exe")) << Window.Shown();
   ASSERT_TRUE(Window.WaitForText(TwoNumbersPrompt));
   Window.Enter("1 2");
   ASSERT_TRUE(Window.WaitForText(TwoNumbersPrompt + "1 2\n2\n")) << Window.Shown();
@@ -149,7 +154,7 @@ class CmdTest : public WindowTest {
     }
     Window = std::make_unique<ConsoleWindow>(*Display, "cmd", ConsoleWindow::Opener::Wineconsole,
                                              Folder);
-    ASSERT_TRUE(Window->Attach("cmd.exe"));
+    ASSERT_TRUE(Window->Attach("cmd.exe")) << Window->Shown();
     ASSERT_TRUE(Window->WaitForTextEnding(Prompt())) << Window->Shown();
   }
   void TearDown() override {

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <regex>
 #include <stdexcept>
@@ -94,19 +95,30 @@ std::string Encoded(const std::string& Text) {
 
 }  // namespace
 
-VirtualDisplay::VirtualDisplay() {
+VirtualDisplay::VirtualDisplay() { Begin(); }
+
+VirtualDisplay::~VirtualDisplay() { End(); }
+
+void VirtualDisplay::Renew() {
+  End();
+  Begin();
+}
+
+void VirtualDisplay::Begin() {
+  Name.clear();
   int Ready[2];
-  if (pipe(Ready) != 0) {
+  if (pipe2(Ready, O_CLOEXEC) != 0) {
     return;
   }
   Server = fork();
   if (Server == 0) {
     close(Ready[0]);
-    const std::string Fd = std::to_string(Ready[1]);
+    const int Fd = dup(Ready[1]);  // without close-on-exec
+    const std::string Number = std::to_string(Fd);
     // No reset when the last client leaves: the display stays as it is
     // between wine's connections and xdotool's.
-    execlp("Xvfb", "Xvfb", "-displayfd", Fd.c_str(), "-noreset", "-nolisten", "tcp", "-screen", "0",
-           "800x600x24", static_cast<char*>(nullptr));
+    execlp("Xvfb", "Xvfb", "-displayfd", Number.c_str(), "-noreset", "-nolisten", "tcp", "-screen",
+           "0", "800x600x24", static_cast<char*>(nullptr));
     _exit(127);
   }
   close(Ready[1]);
@@ -121,13 +133,15 @@ VirtualDisplay::VirtualDisplay() {
   StopWine();  // one left from an earlier display would hold on to that
 }
 
-VirtualDisplay::~VirtualDisplay() {
+void VirtualDisplay::End() {
   StopWine();
   if (Server > 0) {
     kill(Server, SIGTERM);
     waitpid(Server, nullptr, 0);
+    Server = -1;
   }
   close(Notice);
+  Notice = -1;
 }
 
 std::string VirtualDisplay::FindWindow(const std::string& Title) const {
@@ -272,33 +286,59 @@ bool IsBoxOf(const std::string& Box, int Number) {
          std::regex_match(Box.substr(Head.size()), std::regex("[0-9A-F]{4}:[0-9A-F]{4}\\."));
 }
 
-ConsoleWindow::ConsoleWindow(const VirtualDisplay& On, const std::string& Program, Opener How,
+ConsoleWindow::ConsoleWindow(VirtualDisplay& On, const std::string& Program, Opener How,
                              const std::string& Folder)
-    : Display(On), Helper(On) {
-  // The helper runs first, so that wine's server is up before the window.
-  Window = How == Opener::Wineconsole
-               ? StartUnderWine(On, {"wineconsole", Program}, Folder)
-               : StartUnderWine(On, {"wine", "start", "/unix", Program}, Folder);
+    : Display(On), Started(Program), Way(How), Where(Folder) {
+  Open();
 }
 
-ConsoleWindow::~ConsoleWindow() {
+ConsoleWindow::~ConsoleWindow() { Stop(); }
+
+void ConsoleWindow::Open() {
+  // The helper answers first, so that wine's server is up before the window.
+  Helper = std::make_unique<Driver>(Display);
+  Helper->Box();
+  Window = Way == Opener::Wineconsole
+               ? StartUnderWine(Display, {"wineconsole", Started}, Where)
+               : StartUnderWine(Display, {"wine", "start", "/unix", Started}, Where);
+}
+
+void ConsoleWindow::Stop() {
   // Whatever still runs ends with wine (VirtualDisplay::StopWine).
   kill(Window.Id, SIGKILL);
   waitpid(Window.Id, nullptr, 0);
+  Helper.reset();
 }
 
 bool ConsoleWindow::Attach(const std::string& ProcessName) {
-  return Helper.Ask("attach " + ProcessName).Word == "ok";
+  for (int Start = 1;; ++Start) {
+    const Driver::Reply Got = Helper->Ask("attach " + ProcessName, 120s);
+    if (Got.Word == "ok") {
+      return true;
+    }
+    // Its first write found no console: the program had none to use.
+    const bool Spoilt = Got.Word == "broken" || (Got.Word == "ended" && Got.Rest == "101");
+    if (!Spoilt || Start == 3) {
+      Last = Got.Word + " " + Got.Rest;
+      return false;
+    }
+    // The spoilt start was seen to repeat on the same display: a new one.
+    std::fprintf(stderr, "wine gave %s no console window (%s %s): starting it again\n",
+                 ProcessName.c_str(), Got.Word.c_str(), Got.Rest.c_str());
+    Stop();
+    Display.Renew();
+    Open();
+  }
 }
 
-bool ConsoleWindow::Hold() { return Helper.Ask("hold").Word == "ok"; }
+void ConsoleWindow::Hold() { Helper->Ask("hold"); }
 
-void ConsoleWindow::Type(const std::string& Keys) { Helper.Ask("type " + Encoded(Keys)); }
+void ConsoleWindow::Type(const std::string& Keys) { Helper->Ask("type " + Encoded(Keys)); }
 
 void ConsoleWindow::Enter(const std::string& Keys) { Type(Keys + "\n"); }
 
 std::string ConsoleWindow::Text() {
-  Last = Decoded(Helper.Ask("screen").Rest);
+  Last = Decoded(Helper->Ask("screen").Rest);
   return Last;
 }
 
@@ -314,7 +354,7 @@ bool ConsoleWindow::WaitUntil(const std::function<bool(const std::string&)>& Sho
                               std::chrono::milliseconds Limit) {
   const auto Deadline = Clock::now() + Limit;
   while (!Shows(Text())) {
-    if (Clock::now() > Deadline || !Helper.Box().empty()) {
+    if (Clock::now() > Deadline || !Helper->Box().empty()) {
       return false;
     }
     std::this_thread::sleep_for(20ms);
@@ -323,17 +363,17 @@ bool ConsoleWindow::WaitUntil(const std::function<bool(const std::string&)>& Sho
 }
 
 int ConsoleWindow::Status(std::chrono::milliseconds Limit) {
-  const Driver::Reply Got = Helper.Ask("status " + std::to_string(Limit.count()), Limit + 30s);
+  const Driver::Reply Got = Helper->Ask("status " + std::to_string(Limit.count()), Limit + 30s);
   return Got.Word == "ended" ? std::stoi(Got.Rest) : -1;
 }
 
-void ConsoleWindow::Close() { Helper.Ask("close"); }
+void ConsoleWindow::Close() { Helper->Ask("close"); }
 
 std::string ConsoleWindow::WaitForBox(const std::string& UnlessEnding,
                                       std::chrono::milliseconds Limit) {
   const auto Deadline = Clock::now() + Limit;
   for (;;) {
-    std::string Box = Helper.Box();
+    std::string Box = Helper->Box();
     if (!Box.empty() || Status(0ms) != -1 || Clock::now() > Deadline ||
         (!UnlessEnding.empty() && Text().ends_with(UnlessEnding))) {
       return Box;
@@ -349,7 +389,7 @@ void ConsoleWindow::AnswerBox() {
   }
   Display.PressReturn(Box);
   const auto Deadline = Clock::now() + 20s;
-  while (!Helper.Box().empty()) {
+  while (!Helper->Box().empty()) {
     if (Clock::now() > Deadline) {
       throw std::runtime_error("the box stayed after Return");
     }

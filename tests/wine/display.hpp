@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -33,10 +34,15 @@ class VirtualDisplay {
   // Ends wine in the prefix for runs with a display and waits until it has
   // gone (with it every program a test left running).
   static void StopWine();
+  // Ends wine and the X server, and starts a new server.
+  void Renew();
 
   std::string Name;  // as DISPLAY takes it
 
  private:
+  void Begin();
+  void End();
+
   pid_t Server = -1;
   int Notice = -1;
 };
@@ -92,18 +98,20 @@ class ConsoleWindow {
   enum class Opener { Wineconsole, EndedLauncher };
   // Program: its path, or a name that wine finds (cmd); Folder: where it
   // starts, if not here.
-  ConsoleWindow(const VirtualDisplay& On, const std::string& Program,
-                Opener How = Opener::Wineconsole, const std::string& Folder = "");
+  ConsoleWindow(VirtualDisplay& On, const std::string& Program, Opener How = Opener::Wineconsole,
+                const std::string& Folder = "");
   ~ConsoleWindow();
   ConsoleWindow(const ConsoleWindow&) = delete;
   ConsoleWindow& operator=(const ConsoleWindow&) = delete;
 
   // Finds the process of that name (its console is this window) for the
-  // requests below; false if none came.
+  // requests below; false if none came. A start that wine spoilt (a console
+  // without a window, and the program's end at its first write) is begun
+  // again on a new display.
   bool Attach(const std::string& ProcessName);
   // Stays attached to the console, so that the window and its text are kept
   // after the program ends (where it would close).
-  bool Hold();
+  void Hold();
   void Type(const std::string& Keys);
   // Types Keys, then Return.
   void Enter(const std::string& Keys);
@@ -128,8 +136,14 @@ class ConsoleWindow {
   [[nodiscard]] const std::string& Shown() const { return Last; }
 
  private:
-  const VirtualDisplay& Display;
-  Driver Helper;
+  void Open();
+  void Stop();
+
+  VirtualDisplay& Display;
+  std::string Started;  // the program, as the opener takes it
+  Opener Way;
+  std::string Where;
+  std::unique_ptr<Driver> Helper;
   Child Window;
   std::string Last;
 };

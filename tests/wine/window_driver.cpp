@@ -4,7 +4,9 @@
 // window's text exactly, and reports on the error box. The Linux tests run
 // it under wine and talk to it one line at a time on its standard streams:
 //
-//   attach NAME   wait for a process NAME.exe and its console -> ok PID | none
+//   attach NAME   wait for a process NAME.exe and its console -> ok PID
+//                 | broken PID (a console without a window or handles)
+//                 | ended STATUS (before it had a console) | none
 //   hold          stay attached to its console, so that the window and its
 //                 text outlive the program             -> ok | error N
 //   type HEX      type these bytes: \n Return, \b Backspace, 0x03 Ctrl+C,
@@ -40,6 +42,8 @@ DWORD ProcessId = 0;
 HANDLE ConsoleInput = INVALID_HANDLE_VALUE;
 HANDLE ConsoleOutput = INVALID_HANDLE_VALUE;
 HWND ConsoleWindow = nullptr;
+// wine's start of a console window takes seconds on a busy machine.
+constexpr DWORD AttachLimit = 90000;
 
 DWORD FindProcess(const char* Name) {
   const HANDLE Snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
@@ -186,26 +190,40 @@ int main() {
     const std::string Request = Line;
     const std::string Argument = Request.substr(Request.find(' ') + 1);
     if (Request.starts_with("attach ")) {
-      // The process shows in the list before its console is there.
-      bool Ready = false;
-      for (int Try = 0; Try < 400 && !Ready; ++Try) {
+      // The process shows in the list before its console is there. Under
+      // load wine may also start it on a console with no window, whose
+      // handles are no console's: it then ends at its first write.
+      const char* Reply = "none";
+      DWORD Said = 0;
+      const DWORD Start = GetTickCount();
+      while (std::strcmp(Reply, "none") == 0 && GetTickCount() - Start < AttachLimit) {
         ProcessId = FindProcess(Argument.c_str());
+        if (ProcessId == 0) {
+          Sleep(50);
+          continue;
+        }
+        if (Process == nullptr) {
+          Process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, ProcessId);
+        }
         FreeConsole();
-        Ready = ProcessId != 0 && AttachConsole(ProcessId) != 0;
-        Sleep(Ready ? 0 : 50);
+        if (AttachConsole(ProcessId) != 0) {
+          ConsoleInput = OpenConsole("CONIN$");
+          ConsoleOutput = OpenConsole("CONOUT$");
+          ConsoleWindow = GetConsoleWindow();
+          FreeConsole();
+          CONSOLE_SCREEN_BUFFER_INFO Info{};
+          const bool Whole = ConsoleWindow != nullptr && ConsoleInput != INVALID_HANDLE_VALUE &&
+                             GetConsoleScreenBufferInfo(ConsoleOutput, &Info) != 0;
+          Reply = Whole ? "ok" : "broken";
+          Said = ProcessId;
+        } else if (Process != nullptr && WaitForSingleObject(Process, 0) == WAIT_OBJECT_0) {
+          Reply = "ended";
+          GetExitCodeProcess(Process, &Said);
+        } else {
+          Sleep(50);
+        }
       }
-      if (Ready) {
-        ConsoleInput = OpenConsole("CONIN$");
-        ConsoleOutput = OpenConsole("CONOUT$");
-        ConsoleWindow = GetConsoleWindow();
-        FreeConsole();
-        Process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, ProcessId);
-      }
-      if (Process != nullptr) {
-        std::printf("ok %lu\n", ProcessId);
-      } else {
-        std::printf("none\n");
-      }
+      std::printf("%s %lu\n", Reply, Said);
     } else if (Request == "hold") {
       const bool Held = AttachConsole(ProcessId) != 0;
       std::printf("%s %lu\n", Held ? "ok" : "error", GetLastError());
