@@ -75,6 +75,12 @@ options() {
 }
 
 example=$source/examples/clocktime
+# The command that the library's page gives to build the example (its
+# output is put elsewhere).
+page_command=$(awk '/^\.\\" command in examples\/clocktime$/ { getline; on = 1; next }
+  on && /^\.EE$/ { exit } on' "$source/console/textdialogue.3.in" | sed 's/\\-/-/g; s/\\e$//' |
+  tr '\n' ' ')
+[[ $page_command == "c++ "* ]] || fail "the library's page gives no command: $page_command"
 export PKG_CONFIG_PATH=$prefix/$libdir/pkgconfig
 rm -rf "$out"
 for compiler in g++ clang++; do
@@ -83,16 +89,16 @@ for compiler in g++ clang++; do
   cmake -S "$example" -B "$folder" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER="$compiler" \
     -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
   cmake --build "$folder" >/dev/null
+  (cd "$folder" && ctest --output-on-failure >/dev/null) || fail "the example's own test fails"
   packaged=$(compile_command "$folder/compile_commands.json" clocktime.cpp)
   [[ $packaged =~ -std=(gnu|c)\+\+20 ]] || fail "the package's target does not ask for C++20: $packaged"
   mkdir -p "$out/find-package-$compiler"
   cp "$folder/clocktime" "$out/find-package-$compiler/"
 
-  # pkg-config and one compiler command.
+  # pkg-config and one compiler command: the page's, in the example's folder.
   mkdir -p "$out/pkg-config-$compiler"
-  # shellcheck disable=SC2046 # pkg-config's flags are words
-  "$compiler" -std=c++20 -O2 $(pkg-config --cflags textdialogue) "$example/clocktime.cpp" \
-    $(pkg-config --libs textdialogue) -o "$out/pkg-config-$compiler/clocktime"
+  (cd "$example" && eval "$compiler${page_command#c++}" -o "$out/pkg-config-$compiler/clocktime") ||
+    fail "the page's command fails with $compiler: $page_command"
 
   # The source tree within the example's project: the library alone is
   # built, and none of its options reach the example.
@@ -107,10 +113,11 @@ for compiler in g++ clang++; do
     fail "the library's options reach the example: $command; with the package: $packaged"
   built=$(cd "$folder" && find . -type f \( -name '*.a' -o -perm -u+x \) ! -path '*/CMakeFiles/*' |
     sed 's|^\./||' | sort | tr '\n' ' ')
-  [[ $built == "clocktime textdialogue/console/libtextdialogue.a " ]] ||
+  [[ $built == "clocktime clocktime_test textdialogue/console/libtextdialogue.a " ]] ||
     fail "as a subproject it built more than the library: $built"
   ! find "$folder" -name 'CPack*Config.cmake' | grep -q . || fail "as a subproject it set up packages"
-  [[ -z $(cd "$folder" && ctest -N | grep 'Test *#') ]] || fail "as a subproject it added tests"
+  tests=$(cd "$folder" && ctest -N | sed -n 's/^ *Test *#[0-9]*: //p' | tr '\n' ' ')
+  [[ $tests == "clocktime_test " ]] || fail "as a subproject it added tests: $tests"
   mkdir -p "$out/subproject-$compiler"
   cp "$folder/clocktime" "$out/subproject-$compiler/"
 done

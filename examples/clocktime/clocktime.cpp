@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
-// Asks how many minutes of the day have gone by and writes the time of day.
+#include "clocktime.hpp"
+
 #include <textdialogue/console.hpp>
 
 using namespace console;
 
-int main() {
-  Open();
+void TellTime() {
   Integer16 Minutes = -1;
   while (Minutes < 0 || Minutes >= 24 * 60) {
     WriteText("Minutes since midnight? ");
@@ -26,5 +26,4 @@ int main() {
   WriteChar('.');
   WriteLineEnd();
   CheckIo();
-  return Close();
 }
