@@ -11,6 +11,13 @@
 
 namespace {
 
+// What WriteLineEnd() writes.
+#ifdef _WIN32
+const std::string LineEnd = "\r\n";
+#else
+const std::string LineEnd = "\n";
+#endif
+
 struct Ended {
   int Status;
 };
@@ -47,7 +54,7 @@ int main() {
   const std::string Prompt = "Minutes since midnight? ";
   std::string Written;
   int Failures = 0;
-  if (Run("1500\n615\n", Written) != 0 || Written != Prompt + Prompt + "It is 10:15.\n") {
+  if (Run("1500\n615\n", Written) != 0 || Written != Prompt + Prompt + "It is 10:15." + LineEnd) {
     std::printf("a time asked again: %s\n", Written.c_str());
     ++Failures;
   }
