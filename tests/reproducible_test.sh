@@ -2,14 +2,14 @@
 # SPDX-License-Identifier: MIT
 # Builds this source tree twice, from two folders of different names, as a
 # user would (the preset's workflow, or configure, build and cpack), and
-# requires bit-identical programs and package, with every time in the
-# package the last commit's; then packages one copy again without its .git,
+# requires bit-identical programs and packages, with every time in the
+# packages the last commit's; then packages one copy again without its .git,
 # which must take the time of the changelog's newest entry.
 #
 #   reproducible_test.sh [programs|windows-package]
 #
-# programs: the Linux executables and the .deb (the default);
-# windows-package: the .exe files and the ZIP.
+# programs: the Linux executables and the two .deb (the default);
+# windows-package: the .exe files and the two ZIPs.
 set -euo pipefail
 preset=${1:-programs}
 source=$(cd "$(dirname "$0")/.." && pwd)
@@ -39,7 +39,7 @@ for copy in "${copies[@]}"; do
       git -c user.name=build -c user.email=build@example.invalid commit -qm copy
     cmake --preset "$preset" >/dev/null
     cmake --build --preset "$preset" >/dev/null
-    cd "build/$preset" && cpack >/dev/null
+    cd "build/$preset" && cpack >/dev/null && cpack --config CPackDevConfig.cmake >/dev/null
   )
 done
 
@@ -48,13 +48,13 @@ b=${copies[1]}/build/$preset
 mapfile -t programs < <(cut -d' ' -f1 "$a/programs.txt")
 ((${#programs[@]} > 0)) || fail "the build lists no programs"
 case $preset in
-  windows-package) executable=%s.exe package=*.zip ;;
-  *) executable=%s package=*.deb ;;
+  windows-package) executable=%s.exe package=console-*.zip dev=textdialogue-dev-*.zip ;;
+  *) executable=%s package=console-*.deb dev=libtextdialogue-dev_*.deb ;;
 esac
 files=()
 for p in "${programs[@]}"; do files+=("$p/$(printf "$executable" "$p")"); done
 # shellcheck disable=SC2086 # the package's name is a pattern
-files+=("$(cd "$a" && echo $package)")
+files+=("$(cd "$a" && echo $dev)" "$(cd "$a" && echo $package)")
 for f in "${files[@]}"; do
   [[ -f $a/$f ]] || fail "the build made no $f"
   for copy in "${copies[@]}"; do
@@ -87,11 +87,13 @@ stamped() {
   done < <(LC_ALL=C TZ=UTC ar tv "$package")
 }
 stamped "$a/${files[-1]}" "$commit_time"
+stamped "$a/${files[-2]}" "$commit_time"
 
 # A tree without .git, as `git archive` exports it.
 changelog_time=$(date -u -d "$(sed -n 's/^ -- .*>  //p' "$source/packaging/changelog.in" | head -1)" +%s)
 [[ $changelog_time != "$commit_time" ]] || fail "the commit is as old as the changelog: nothing to tell apart"
 rm -rf "${copies[1]}/.git"
-(cd "$b" && cpack >/dev/null)
+(cd "$b" && cpack >/dev/null && cpack --config CPackDevConfig.cmake >/dev/null)
 stamped "$b/${files[-1]}" "$changelog_time"
+stamped "$b/${files[-2]}" "$changelog_time"
 echo "reproducible: ${files[*]}"
