@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "harness.hpp"
+#include "texts.hpp"
 
 namespace {
 
@@ -44,10 +45,9 @@ std::string ReportAtRead(int Number) {
     AfterSkip = Text.find("SkipRestOfLine();") != std::string::npos;
   }
   EXPECT_NE(Check, 0U) << "clocktime.cpp has no read statement";
-  char Report[64];
-  std::snprintf(Report, sizeof Report, "Runtime error %d at %04X:%04X.\n", Number,
-                FileField("clocktime.cpp"), Check);
-  return Report;
+  char Place[16];
+  std::snprintf(Place, sizeof Place, "%04X:%04X", FileField("clocktime.cpp"), Check);
+  return texts::Report(Number, Place) + "\n";
 }
 
 class ExampleBuild : public ::testing::TestWithParam<std::string> {
