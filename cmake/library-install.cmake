@@ -4,7 +4,6 @@
 # textdialogue-dev, which a plain `cmake --install` leaves out:
 #   cmake --install BUILD --component textdialogue-dev --prefix PREFIX
 include(CMakePackageConfigHelpers)
-include(${CMAKE_CURRENT_LIST_DIR}/debian-architecture.cmake)
 
 # Debian keeps each machine's libraries in a folder of their own, so that
 # the -dev packages of several machines install side by side.

@@ -18,9 +18,11 @@ fail() {
 }
 
 # Itanium names of the namespace: _ZN7console..., with qualifiers, or a
-# guard, a local static or a table of one of its names.
+# guard, a local static or a table of one of its names. Position-independent
+# code on 32-bit x86 finds its place through the compiler's own hidden
+# helpers, one copy kept at link time: they are no name of ours.
 outside=$("$nm" -g --defined-only "$archive" | awk 'NF == 3 { print $3 }' |
-  grep -Ev '^_Z(Z|GV|T[VIS])?N[rVK]*7console' || true)
+  grep -Ev '^(_Z(Z|GV|T[VIS])?N[rVK]*7console|__x86\.get_pc_thunk\.[a-z]+$)' || true)
 [[ -z $outside ]] || fail "global names outside the namespace: $outside"
 defined=$("$nm" -g --defined-only "$archive" | awk 'NF == 3' | wc -l)
 ((defined > 0)) || fail "the archive defines no global names"
@@ -32,13 +34,13 @@ grep -Eq ' \.text[^ ]* ' <<<"$sections" || fail "the archive holds no code"
 
 if "$readelf" -h "$archive" >/dev/null 2>&1; then
   calls=$("$objdump" -r "$archive")
-  grep -Eq ' __stack_chk_fail([-+]0x[0-9a-f]+)?$' <<<"$calls" || fail "no code of the archive has a stack protector"
+  grep -Eq ' __stack_chk_fail(_local)?([-+]0x[0-9a-f]+)?$' <<<"$calls" || fail "no code of the archive has a stack protector"
   grep -Eq ' __[a-z0-9_]+_chk([-+]0x[0-9a-f]+)?$' <<<"$calls" || fail "no code of the archive calls a checked function"
   # On x86 each function a program may call is a landing place for
   # indirect calls.
   if "$readelf" -h "$archive" | grep -Eq 'Machine: *(Advanced Micro Devices X86-64|Intel 80386)'; then
     unmarked=$("$objdump" -d --no-show-raw-insn "$archive" |
-      awk -v global="$("$nm" -g --defined-only "$archive" | awk '$2 == "T" { print $3 }')" '
+      awk -v global="$("$nm" -g --defined-only "$archive" | awk '$2 == "T" && $3 ~ /^_Z/ { print $3 }')" '
         BEGIN { split(global, names, "\n"); for (i in names) wanted["<" names[i] ">:"] = 1 }
         /^[0-9a-f]+ <[^>]*>:$/ && ($2 in wanted) { name = $2; getline; if ($0 !~ /endbr(64|32)/) print name }')
     [[ -z $unmarked ]] || fail "functions without control-flow protection: $unmarked"
