@@ -5,12 +5,14 @@
 # is the console's namespace alone; then builds the example program from
 # the ZIP against it in each way its README gives (the CMake package,
 # pkg-config, the compiler alone) and as a subproject of the source tree,
-# and runs each under wine through pipes.
-# Usage: dev_zip_test.sh BUILD CXX NM OBJDUMP READELF (the toolchain's)
+# and runs each under wine through pipes; leaves them in OUT/<way>/ for the
+# example tests, which run them on a terminal too.
+# Usage: dev_zip_test.sh BUILD OUT CXX NM OBJDUMP READELF (the toolchain's)
 set -euo pipefail
 export LC_ALL=C
 build=$(cd "$1" && pwd)
-compiler=$2
+out=$2
+compiler=$3
 source=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -50,11 +52,11 @@ for text in README.txt LICENSE.txt; do
 done
 ! grep -q INTERFACE_COMPILE_DEFINITIONS "$root/lib/cmake/textdialogue/textdialogue-targets.cmake" ||
   fail "the imported target defines the console's Windows macros for its users"
-bash "$source/tests/archive_check.sh" "$root/lib/libtextdialogue.a" "${@:3}"
+bash "$source/tests/archive_check.sh" "$root/lib/libtextdialogue.a" "${@:4}"
 
 example=$root/examples/clocktime
 toolchain=$source/cmake/mingw-w64-x86_64.cmake
-out=$work/out
+rm -rf "$out"
 mkdir -p "$out"/{find-package,pkg-config,compiler,subproject}
 cmake -S "$example" -B "$work/find-package" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
   -DCMAKE_BUILD_TYPE=Release -DCMAKE_EXE_LINKER_FLAGS=-static \

@@ -50,9 +50,21 @@ std::string ReportAtRead(int Number) {
   return texts::Report(Number, Place) + "\n";
 }
 
+#ifdef WINE_PREFIX
+// Built with mingw-w64 from the developers' ZIP (dev_zip_test.sh).
+const std::string Executable = "clocktime.exe";
+const auto Builds = ::testing::Values("find-package", "pkg-config", "compiler", "subproject");
+#else
+// Built with each compiler from the installed library (library_test.sh).
+const std::string Executable = "clocktime";
+const auto Builds =
+    ::testing::Values("find-package-g++", "pkg-config-g++", "subproject-g++",
+                      "find-package-clang++", "pkg-config-clang++", "subproject-clang++");
+#endif
+
 class ExampleBuild : public ::testing::TestWithParam<std::string> {
  protected:
-  [[nodiscard]] std::string Program() const { return Built + "/" + GetParam() + "/clocktime"; }
+  [[nodiscard]] std::string Program() const { return Built + "/" + GetParam() + "/" + Executable; }
 };
 
 TEST_P(ExampleBuild, AnswersThroughAPipe) {
@@ -97,10 +109,7 @@ TEST_P(ExampleBuild, ReportsOnATerminalOnALineOfItsOwn) {
   EXPECT_EQ(Term.Screen(), "Minutes since midnight? noon\n" + ReportAtRead(106));
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, ExampleBuild,
-                         ::testing::Values("find-package-g++", "pkg-config-g++", "subproject-g++",
-                                           "find-package-clang++", "pkg-config-clang++",
-                                           "subproject-clang++"),
+INSTANTIATE_TEST_SUITE_P(Ways, ExampleBuild, Builds,
                          [](const ::testing::TestParamInfo<std::string>& Info) {
                            std::string Name;
                            for (const char C : Info.param) {
