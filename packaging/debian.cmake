@@ -44,8 +44,17 @@ configure_gzipped(${CMAKE_CURRENT_LIST_DIR}/changelog.in ${CMAKE_BINARY_DIR}/cha
                   package-changelog)
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/copyright ${CMAKE_BINARY_DIR}/changelog.gz
         DESTINATION ${PackageDocs} COMPONENT package-docs EXCLUDE_FROM_ALL)
-# Static linking is deliberate (start-up cost); the override says so to lintian.
-install(FILES ${CMAKE_CURRENT_LIST_DIR}/lintian-overrides
+# Static linking is deliberate (start-up cost); the override says so to lintian,
+# in the one form lintian sees here: a static PIE looks to it like a shared
+# library lacking its prerequisites, a fixed-address program like what it is.
+if(HARDENING_STATIC_PIE)
+  set(LINTIAN_TAG shared-library-lacks-prerequisites)
+else()
+  set(LINTIAN_TAG statically-linked-binary)
+endif()
+configure_file(${CMAKE_CURRENT_LIST_DIR}/lintian-overrides.in ${CMAKE_BINARY_DIR}/lintian-overrides
+               @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/lintian-overrides
         DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME ${PROJECT_NAME}
         COMPONENT package-docs EXCLUDE_FROM_ALL)
 # The package holds what `cmake --install` installs, and the documents.
