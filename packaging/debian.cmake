@@ -14,7 +14,7 @@ foreach(Program IN LISTS CONSOLE_PROGRAMS)
   string(APPEND CPACK_PACKAGE_DESCRIPTION "\n  ${Program}: ${Summary}")
 endforeach()
 string(APPEND CPACK_PACKAGE_DESCRIPTION "\n")
-set(CPACK_PACKAGE_CONTACT "Console dialogues maintainers <maintainers@users.noreply.c-seed-98d5a8d4.example>")
+set(CPACK_PACKAGE_CONTACT "${MAINTAINERS}")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # Debian's mail autoresponder is also /usr/bin/vacation: apt is to offer the
