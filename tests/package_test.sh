@@ -96,9 +96,10 @@ printf '%s\n' "Package: vacation" "Status: install ok installed" "Priority: opti
   "Section: mail" "Architecture: $architecture" "Version: 3.3.3" \
   "Description: email autoresponder" "" >>"$work/beside"
 host_before=$(sha256sum <"$host_status")
+# The package cache is built in memory, as it would not match the host's.
 simulate() {
   apt-get -s --no-remove -o Dir::State::status="$1" -o APT::Architectures::="$architecture" \
-    install "$deb" </dev/null >"$work/apt" 2>&1
+    -o Dir::Cache::pkgcache= -o Dir::Cache::srcpkgcache= install "$deb" </dev/null >"$work/apt" 2>&1
 }
 # Without vacation apt would go ahead: the refusal below is vacation's doing.
 simulate "$work/without" || fail "apt-get refuses the package on its own: $(cat "$work/apt")"
