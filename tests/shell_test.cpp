@@ -11,33 +11,25 @@
 #include <filesystem>
 #include <fstream>
 #include <ostream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "harness.hpp"
 #include "programs.hpp"
+#include "texts.hpp"
 
 namespace {
 
 using harness::Options;
 using harness::RunPiped;
 
-const std::string MonthPrompt = "In which month does the holiday begin?";
-const std::string DayPrompt = "On which day?";
-const std::string TwoNumbers = "Input two numbers: ";
-const std::string Celsius = "Input the degree celsius: ";
-
-// The report's place blanked out, so that a row can give the whole screen.
-std::string WithoutPlaces(const std::string& Text) {
-  static const std::regex Place(" at [0-9A-F]{4}:[0-9A-F]{4}\\.\n");
-  return std::regex_replace(Text, Place, " at ####:####.\n");
-}
-
-std::string Report(int Number) {
-  return "Runtime error " + std::to_string(Number) + " at ####:####.\n";
-}
+using programs::WithoutPlaces;
+using texts::DayPrompt;
+using texts::MonthPrompt;
+using texts::TemperaturePrompt;
+using texts::TwoNumbersPrompt;
+const auto Report = programs::BlankReport;
 
 // A script in the build tree (which may run programs), removed with it.
 class Script {
@@ -173,7 +165,7 @@ const std::vector<ScreenCase> ScreenCases{
      "sportpick",
      {.TypedAhead = "25\n"},
      {},
-     "25\n" + Celsius + "tennis",
+     "25\n" + TemperaturePrompt + "tennis",
      0},
     // Only the line typed ahead was shown before: the next is echoed after.
     {"TypedAheadThenTyped",
@@ -185,14 +177,14 @@ const std::vector<ScreenCase> ScreenCases{
     {"EchoOffButLineEnds",
      "strictmax",
      {.Echo = false, .EchoLineEnd = true},
-     {{TwoNumbers, "abc\n"}},
-     TwoNumbers + "\n" + Report(106),
+     {{TwoNumbersPrompt, "abc\n"}},
+     TwoNumbersPrompt + "\n" + Report(106),
      106},
     {"EchoOffDialogue",
      "strictmax",
      {.Echo = false},
-     {{TwoNumbers, "3 7\n"}},
-     TwoNumbers + "7\n",
+     {{TwoNumbersPrompt, "3 7\n"}},
+     TwoNumbersPrompt + "7\n",
      0},
     {"ErrorsPipedEndAtThePrompt",
      "vacation",
@@ -324,11 +316,11 @@ TEST(CtrlCAtAPrompt, LineEndOnlyAfterAnEcho) {
     std::string Screen;
   };
   const std::vector<Case> Cases{
-      {"echoed", {}, TwoNumbers + "^C\n"},
+      {"echoed", {}, TwoNumbersPrompt + "^C\n"},
   };
   for (const Case& C : Cases) {
     harness::Terminal Term(programs::Path("strictmax"), C.How);
-    ASSERT_TRUE(Term.WaitFor(TwoNumbers)) << C.Name;
+    ASSERT_TRUE(Term.WaitFor(TwoNumbersPrompt)) << C.Name;
     if (C.How.Echo) {
       Term.PressInterrupt();
     } else {
