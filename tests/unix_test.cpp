@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ostream>
-#include <regex>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -279,14 +278,8 @@ TEST(LimitedOutput, ALossBeforeABadAnswerIsTheError) {
   EXPECT_NE(PlaceOf(Bad.Err, 101), "");
 }
 
-// The report's place blanked out, so that a row can give the whole screen;
-// the places themselves are checked elsewhere.
-std::string WithoutPlaces(const std::string& Text) {
-  static const std::regex Any(texts::ReportPattern());
-  return std::regex_replace(Text, Any, texts::Report("$1", "####:####"));
-}
-
-std::string Report(int Number) { return texts::Report(Number, "####:####") + "\n"; }
+using programs::WithoutPlaces;
+const auto Report = programs::BlankReport;
 
 // Keys typed at the terminal, or for input on a pipe bytes given there, once
 // the program's output (on the screen or its pipe) ends with After.
