@@ -13,7 +13,6 @@
 #include "platform.hpp"
 
 // Module.words names the control words (web/words.js).
-// NOLINTBEGIN: JavaScript bodies, which clang-tidy cannot read
 EM_JS(int, WebRead, (unsigned char* Buffer, int Size), {
   const words = Module.words;
   const control = Module.control;
@@ -89,7 +88,6 @@ EM_JS(void, WebShowReport, (const char* Text, int Length), {
 });
 
 EM_JS(int, WebInterrupts, (), { return Atomics.load(Module.control, Module.words.interrupts); });
-// NOLINTEND
 
 namespace console::platform {
 

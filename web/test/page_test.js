@@ -102,6 +102,16 @@ async function press(key) {
   }
 }
 
+// Pastes Text into the terminal, as the browser does from the clipboard.
+function paste(text) {
+  return page.evaluate((pasted) => {
+    const data = new DataTransfer();
+    data.setData("text/plain", pasted);
+    document.querySelector(".xterm-helper-textarea").dispatchEvent(
+      new ClipboardEvent("paste", { clipboardData: data, bubbles: true, cancelable: true }));
+  }, text);
+}
+
 // Waits until the program waits for input, has ended or shows its box.
 function settled() {
   return page.waitForFunction(() => app.reading || app.status !== null || app.report !== null);
@@ -167,12 +177,7 @@ test(`${Program}: paste types the text`, async () => {
   const native = atTerminal([answers.replaceAll("\n", Enter)]);
   await start();
   await settled();
-  await page.evaluate((text) => {
-    const data = new DataTransfer();
-    data.setData("text/plain", text);
-    document.querySelector(".xterm-helper-textarea").dispatchEvent(
-      new ClipboardEvent("paste", { clipboardData: data, bubbles: true, cancelable: true }));
-  }, answers);
+  await paste(answers);
   await page.waitForFunction(() => app.status !== null);
   assert.equal(await page.evaluate(() => app.status), 0);
   assert.equal(await page.evaluate(() => app.screen()), `${native.screen}\n[exit status 0]`);
@@ -207,12 +212,7 @@ if (Family === "vacation") {
   test(`${Program}: Ctrl+C while busy`, async () => {
     await start();
     await settled();
-    await page.evaluate((text) => {
-      const data = new DataTransfer();
-      data.setData("text/plain", text);
-      document.querySelector(".xterm-helper-textarea").dispatchEvent(
-        new ClipboardEvent("paste", { clipboardData: data, bubbles: true, cancelable: true }));
-    }, "13\n".repeat(20000) + "3\n");
+    await paste("13\n".repeat(20000) + "3\n");
     // Some of the prompts for the block are on the screen.
     await page.waitForFunction(() => Atomics.load(control, Words.shown) > 40 * 100);
     await press(CtrlC);
