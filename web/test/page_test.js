@@ -212,7 +212,7 @@ if (Family === "vacation") {
   test(`${Program}: Ctrl+C while busy`, async () => {
     await start();
     await settled();
-    await paste("13\n".repeat(20000) + "3\n");
+    await paste("13\n".repeat(100000) + "3\n");
     // Some of the prompts for the block are on the screen.
     await page.waitForFunction(() => Atomics.load(control, Words.shown) > 40 * 100);
     await press(CtrlC);
