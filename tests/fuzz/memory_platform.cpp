@@ -47,13 +47,18 @@ ReadResult Machine::Read(std::size_t Size) {
     }
     return {ReadResult::End, 0};
   }
-  std::string_view Rest = Input.substr(DeliveredCount);
-  Rest = Rest.substr(0, std::min(Size, With.Chunk));
-  if (With.Terminal[0]) {
-    Rest = Rest.substr(0, std::min(Rest.find('\n'), Rest.size() - 1) + 1);  // a line at a time
+  const char* const From = Input.data() + DeliveredCount;
+  // Plain comparisons: this runs for every byte of a run that reads a byte at a time.
+  std::size_t Count = Input.size() - DeliveredCount;
+  Count = Size < Count ? Size : Count;
+  Count = With.Chunk < Count ? With.Chunk : Count;
+  if (With.Terminal[0] && Count > 1) {  // a line at a time
+    if (const void* LineEnd = std::memchr(From, '\n', Count - 1)) {
+      Count = static_cast<std::size_t>(static_cast<const char*>(LineEnd) - From) + 1;
+    }
   }
-  DeliveredCount += Rest.size();
-  return {ReadResult::Data, Rest.size()};
+  DeliveredCount += Count;
+  return {ReadResult::Data, Count};
 }
 
 std::size_t Machine::Write(Stream To, std::string_view Data, bool GiveUpOnInterrupt) {
@@ -85,7 +90,7 @@ std::size_t Machine::Write(Stream To, std::string_view Data, bool GiveUpOnInterr
     if (Stalls && Stalling) {
       Room = std::min(Room, StallAt - Taken.size());
     }
-    Taken.append(Data.substr(Done, Room));
+    Taken.append(Data.data() + Done, Room);
     Done += Room;
   }
   return Done;

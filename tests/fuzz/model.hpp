@@ -13,6 +13,7 @@
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <string>
@@ -173,7 +174,7 @@ class Console {
       if (Over) {
         return false;
       }
-      const auto Got = NumberOf(Typed.substr(Start, std::min<std::size_t>(At - Start, 32)));
+      const auto Got = NumberOf({Typed.data() + Start, std::min<std::size_t>(At - Start, 32)});
       if (!Got) {
         EndWithError(106, Statement);
         return false;
@@ -181,9 +182,8 @@ class Console {
       Value = *Got;
     }
     for (;;) {
-      const std::size_t LineEnd = Typed.substr(0, System.Delivered()).find('\n', At);
-      if (LineEnd != std::string_view::npos) {
-        At = LineEnd + 1;
+      if (const void* LineEnd = std::memchr(Typed.data() + At, '\n', System.Delivered() - At)) {
+        At = static_cast<std::size_t>(static_cast<const char*>(LineEnd) - Typed.data()) + 1;
         break;
       }
       At = System.Delivered();
@@ -258,7 +258,7 @@ class Console {
         return false;
       }
       const std::size_t Count = std::min(Text.size(), OutputRoom - Pending.size());
-      Pending.append(Text.substr(0, Count));
+      Pending.append(Text.data(), Count);
       Handed += Count;
       Text.remove_prefix(Count);
     }
