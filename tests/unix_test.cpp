@@ -21,15 +21,18 @@
 
 #include "harness.hpp"
 #include "programs.hpp"
+#include "texts.hpp"
 
 namespace {
 
 using harness::Options;
 using harness::RunPiped;
 
-const std::string Celsius = "Input the degree celsius: ";
-const std::string TwoNumbers = "Input two numbers: ";
-const std::string MonthPrompt = "In which month does the holiday begin?";
+using texts::DayPrompt;
+using texts::LengthPrompt;
+using texts::MonthPrompt;
+using texts::TemperaturePrompt;
+using texts::TwoNumbersPrompt;
 
 using programs::PlaceOf;
 
@@ -52,8 +55,8 @@ TEST(BackPressure, FullNonBlockingOutputIsWaitedFor) {
   // Ctrl+C while the program waits for room still lets the pending output
   // out; a second gives up on it.
   const std::vector<Case> Cases{
-      {programs::Path("sportpick"), {{"25\n"}}, 0, Celsius + "tennis", 0},
-      {programs::Path("sportpick"), {{"25\n"}}, 1, Celsius, 255},
+      {programs::Path("sportpick"), {{"25\n"}}, 0, TemperaturePrompt + "tennis", 0},
+      {programs::Path("sportpick"), {{"25\n"}}, 1, TemperaturePrompt, 255},
       {programs::Path("sportpick"), {{"25\n"}}, 2, "", 255},
       {Vacation.Program, {{"13\n", 3000}, {Vacation.Input()}}, 0, Refused + Vacation.Output(), 0},
   };
@@ -104,9 +107,9 @@ TEST(SharedInputFile, EachProgramLeavesItJustPastItsAnswers) {
     off_t Offset;
   };
   const std::vector<Turn> Turns{
-      {programs::Path("sportpick"), Celsius + "tennis", 3},
-      {programs::Path("strictmax"), TwoNumbers + "7\n", 20},
-      {programs::Path("eithermax"), TwoNumbers + "9\n", 24},
+      {programs::Path("sportpick"), TemperaturePrompt + "tennis", 3},
+      {programs::Path("strictmax"), TwoNumbersPrompt + "7\n", 20},
+      {programs::Path("eithermax"), TwoNumbersPrompt + "9\n", 24},
   };
   // Also past 4 GiB, beyond what 32-bit file offsets reach.
   for (const off_t Start : {off_t{0}, off_t{5} << 30}) {
@@ -128,15 +131,15 @@ TEST(InheritedSigint, BlockedIsUnblockedAndIgnoredStaysIgnored) {
     int Status;
   };
   const std::vector<Case> Cases{
-      {harness::Sigint::Default, Celsius, 255},
-      {harness::Sigint::Blocked, Celsius, 255},
-      {harness::Sigint::Ignored, Celsius + "tennis", 0},
+      {harness::Sigint::Default, TemperaturePrompt, 255},
+      {harness::Sigint::Blocked, TemperaturePrompt, 255},
+      {harness::Sigint::Ignored, TemperaturePrompt + "tennis", 0},
   };
   for (const Case& C : Cases) {
     Options How;
     How.Parent = C.Parent;
-    How.FeedAfter = Celsius;
-    How.Interrupt = {1, Celsius};
+    How.FeedAfter = TemperaturePrompt;
+    How.Interrupt = {1, TemperaturePrompt};
     How.Feed = {{"25\n"}};
     const auto Got = RunPiped(programs::Path("sportpick"), How);
     const int Row = static_cast<int>(&C - Cases.data());
@@ -160,7 +163,7 @@ TEST(LostWrite, NamesTheStatementWhoseOutputWasLost) {
   // strictmax writes its answer in one of three statements.
   std::set<std::string> Places;
   for (const char* Answer : {"9 3\n", "3 9\n", "5 5\n"}) {
-    const auto Got = LoseAnswer(programs::Path("strictmax"), TwoNumbers, Answer);
+    const auto Got = LoseAnswer(programs::Path("strictmax"), TwoNumbersPrompt, Answer);
     EXPECT_EQ(Got.Status, 101) << Answer;
     const std::string Place = PlaceOf(Got.Err, 101);
     EXPECT_NE(Place, "") << Got.Err;
@@ -262,16 +265,11 @@ TEST(LimitedOutput, ALossBeforeABadAnswerIsTheError) {
 // The report's place blanked out, so that a row can give the whole screen;
 // the places themselves are checked elsewhere.
 std::string WithoutPlaces(const std::string& Text) {
-  static const std::regex Place(" at [0-9A-F]{4}:[0-9A-F]{4}\\.\n");
-  return std::regex_replace(Text, Place, " at ####:####.\n");
+  static const std::regex Any(texts::ReportPattern());
+  return std::regex_replace(Text, Any, texts::Report("$1", "####:####"));
 }
 
-std::string Report(int Number) {
-  return "Runtime error " + std::to_string(Number) + " at ####:####.\n";
-}
-
-const std::string DayPrompt = "On which day?";
-const std::string LengthPrompt = "How long (in number of days) is the holiday?";
+std::string Report(int Number) { return texts::Report(Number, "####:####") + "\n"; }
 
 // Keys typed at the terminal, or for input on a pipe bytes given there, once
 // the program's output (on the screen or its pipe) ends with After.
@@ -306,8 +304,8 @@ const std::vector<TerminalCase> TerminalCases{
     {"AnswerAfterPartialLine",
      "sportpick",
      All,
-     {{Celsius, "12\x04"}, {"", "\x04"}},
-     Celsius + "12\ngolf",
+     {{TemperaturePrompt, "12\x04"}, {"", "\x04"}},
+     TemperaturePrompt + "12\ngolf",
      0},
     {"ReportRightAfterPrompt",
      "vacation",
@@ -318,15 +316,15 @@ const std::vector<TerminalCase> TerminalCases{
     {"AnswerAfterSecondPartialLine",
      "strictmax",
      All,
-     {{TwoNumbers, "3 4\x04"}, {"", "\x04"}},
-     TwoNumbers + "3 4\n4\n",
+     {{TwoNumbersPrompt, "3 4\x04"}, {"", "\x04"}},
+     TwoNumbersPrompt + "3 4\n4\n",
      0},
     // Enter already started the line: nothing is added.
     {"ReportAfterWholeLine",
      "strictmax",
      All,
-     {{TwoNumbers, "3\n"}, {"", "\x04"}},
-     TwoNumbers + "3\n" + Report(100),
+     {{TwoNumbersPrompt, "3\n"}, {"", "\x04"}},
+     TwoNumbersPrompt + "3\n" + Report(100),
      100},
     // Input ended before the next prompt, which the report must not follow.
     {"ReportAfterPromptThatFollowedTheEnd",
@@ -352,17 +350,17 @@ const std::vector<TerminalCase> TerminalCases{
     {"OutputPipedAnswerAfterPartialLine",
      "sportpick",
      OutputPiped,
-     {{Celsius, "12\x04"}, {"", "\x04"}},
+     {{TemperaturePrompt, "12\x04"}, {"", "\x04"}},
      "12\n",
      0,
-     Celsius + "golf"},
+     TemperaturePrompt + "golf"},
     {"OutputPipedReportAfterPartialLine",
      "strictmax",
      OutputPiped,
-     {{TwoNumbers, "3\x04"}, {"", "\x04"}},
+     {{TwoNumbersPrompt, "3\x04"}, {"", "\x04"}},
      "3\n" + Report(100),
      100,
-     TwoNumbers},
+     TwoNumbersPrompt},
     // Nothing is echoed from a pipe: the cursor stays after the prompt.
     {"InputPipedBadNumber",
      "vacation",
@@ -371,13 +369,18 @@ const std::vector<TerminalCase> TerminalCases{
      MonthPrompt + "\n" + Report(106),
      106},
     {"InputPipedEmpty", "vacation", InputPiped, {}, MonthPrompt + "\n" + Report(100), 100},
-    {"InputPipedWithoutLineEnd", "sportpick", InputPiped, {{"", "12"}}, Celsius + "golf", 0},
+    {"InputPipedWithoutLineEnd",
+     "sportpick",
+     InputPiped,
+     {{"", "12"}},
+     TemperaturePrompt + "golf",
+     0},
     // The report is in a file; the line end owed to the screen still comes.
     {"ErrorsPipedReportAfterPartialLine",
      "strictmax",
      ErrorsPiped,
-     {{TwoNumbers, "3\x04"}, {"", "\x04"}},
-     TwoNumbers + "3\n",
+     {{TwoNumbersPrompt, "3\x04"}, {"", "\x04"}},
+     TwoNumbersPrompt + "3\n",
      100,
      "",
      Report(100)},
