@@ -23,6 +23,7 @@ void Machine::Start(std::string_view NewInput, const System& NewSystem) {
   With.Chunk = std::max<std::size_t>(With.Chunk, 1);
   DeliveredCount = 0;
   PressCount = 0;
+  Looks = 0;
   Hangs = false;
   Output.clear();
   Error.clear();
@@ -144,7 +145,7 @@ Outcome Run(void (*Dialogue)()) {
   }
   InRun = false;
   return {Running.Shown(Stream::Output), Running.Shown(Stream::Error), EndStatus,
-          Running.Delivered() - Unread};
+          Running.Delivered() - Unread, Running.Presses() > 0};
 }
 
 }  // namespace memory
@@ -172,7 +173,7 @@ std::size_t Write(Stream To, const char* Data, std::size_t Length, bool GiveUpOn
   return Taken;
 }
 
-bool InterruptPending() { return memory::Running.Presses() > 0; }
+bool InterruptPending() { return memory::Running.Look(); }
 
 bool IsTerminal(Stream Which) { return memory::Running.IsTerminal(Which); }
 
