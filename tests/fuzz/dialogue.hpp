@@ -164,11 +164,11 @@ inline bool EndedByPress(const memory::Outcome& Got, const model::Expected& Want
 inline void RequireSame(const memory::Outcome& Got, const model::Expected& Want,
                         int Alternatives = 8) {
   // A program that heard Ctrl+C never ends normally.
-  const bool Same = (Got.Status == Want.Status && Got.Output == Want.Output &&
-                     SameError(Got.Error, Want, Alternatives) &&
-                     (Want.Status != 0 || Got.Used == Want.Used) &&
-                     !(Got.Status == 0 && Got.Pressed)) ||
-                    EndedByPress(Got, Want);
+  const bool Same =
+      (Got.Status == Want.Status && Got.Output == Want.Output &&
+       SameError(Got.Error, Want, Alternatives) && (Want.Status != 0 || Got.Used == Want.Used) &&
+       !(Got.Status == 0 && Got.Pressed)) ||
+      EndedByPress(Got, Want);
   if (Same) {
     return;
   }

@@ -253,8 +253,8 @@ class Console {
   void Checked() {
     if (PressAtLook != memory::Never && Checks++ <= PressAtLook) {
       Take(PressAnyMoment);
-      Want.Moments.push_back(
-          {System.Shown(Stream::Output).size() + Pending.size(), System.Shown(Stream::Error).size()});
+      Want.Moments.push_back({System.Shown(Stream::Output).size() + Pending.size(),
+                              System.Shown(Stream::Error).size()});
     }
   }
 
