@@ -60,6 +60,16 @@ inline std::string PlaceOf(const std::string& Err, int Number) {
   return Match[2];
 }
 
+// Text with every report's place blanked out, so that a test can give a
+// whole screen; the places themselves are checked apart.
+inline std::string WithoutPlaces(const std::string& Text) {
+  static const std::regex Any(texts::ReportPattern());
+  return std::regex_replace(Text, Any, texts::Report("$1", "####:####"));
+}
+
+// A report of Number as WithoutPlaces shows it, with its line end.
+inline std::string BlankReport(int Number) { return texts::Report(Number, "####:####") + "\n"; }
+
 struct Step {
   std::string Prompt;
   std::string Answer;  // one line, with its line end

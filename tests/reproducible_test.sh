@@ -6,16 +6,32 @@
 # packages the last commit's; then packages one copy again without its .git,
 # which must take the time of the changelog's newest entry.
 #
-#   reproducible_test.sh [programs|windows-package]
+#   reproducible_test.sh [programs|windows-package|web]
 #
-# programs: the Linux executables and the two .deb (the default);
-# windows-package: the .exe files and the two ZIPs.
+# programs: the Linux executables, the .deb and the developers' .deb (the
+# default);
+# windows-package: the .exe files, the ZIP and the developers' ZIP;
+# web: each program's script and .wasm, and the page's ZIP (which the
+# build makes; its tests are not built).
 set -euo pipefail
 preset=${1:-programs}
 source=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 unset SOURCE_DATE_EPOCH
+
+configure=()
+[[ $preset != web ]] || configure=(-DBUILD_TESTING=OFF)
+# Makes the package in the current build folder, again if it is there.
+package() {
+  if [[ $preset == web ]]; then
+    rm -f ./*-web.zip
+    cmake --build . >/dev/null
+  else
+    cpack >/dev/null
+    cpack --config CPackDevConfig.cmake >/dev/null
+  fi
+}
 
 fail() {
   echo "FAIL: $*" >&2
@@ -37,9 +53,9 @@ for copy in "${copies[@]}"; do
     git add -A
     GIT_AUTHOR_DATE="@$commit_time" GIT_COMMITTER_DATE="@$commit_time" \
       git -c user.name=build -c user.email=build@example.invalid commit -qm copy
-    cmake --preset "$preset" >/dev/null
+    cmake --preset "$preset" "${configure[@]}" >/dev/null
     cmake --build --preset "$preset" >/dev/null
-    cd "build/$preset" && cpack >/dev/null && cpack --config CPackDevConfig.cmake >/dev/null
+    cd "build/$preset" && package
   )
 done
 
@@ -49,12 +65,15 @@ mapfile -t programs < <(cut -d' ' -f1 "$a/programs.txt")
 ((${#programs[@]} > 0)) || fail "the build lists no programs"
 case $preset in
   windows-package) executable=%s.exe package=console-*.zip dev=textdialogue-dev-*.zip ;;
+  web) executable=%s.wasm package=*-web.zip dev= ;;
   *) executable=%s package=console-*.deb dev=libtextdialogue-dev_*.deb ;;
 esac
 files=()
 for p in "${programs[@]}"; do files+=("$p/$(printf "$executable" "$p")"); done
 # shellcheck disable=SC2086 # the package's name is a pattern
-files+=("$(cd "$a" && echo $dev)" "$(cd "$a" && echo $package)")
+[[ -z $dev ]] || files+=("$(cd "$a" && echo $dev)")
+# shellcheck disable=SC2086 # the same
+files+=("$(cd "$a" && echo $package)")
 for f in "${files[@]}"; do
   [[ -f $a/$f ]] || fail "the build made no $f"
   for copy in "${copies[@]}"; do
@@ -87,13 +106,13 @@ stamped() {
   done < <(LC_ALL=C TZ=UTC ar tv "$package")
 }
 stamped "$a/${files[-1]}" "$commit_time"
-stamped "$a/${files[-2]}" "$commit_time"
+[[ -z $dev ]] || stamped "$a/${files[-2]}" "$commit_time"
 
 # A tree without .git, as `git archive` exports it.
 changelog_time=$(date -u -d "$(sed -n 's/^ -- .*>  //p' "$source/packaging/changelog.in" | head -1)" +%s)
 [[ $changelog_time != "$commit_time" ]] || fail "the commit is as old as the changelog: nothing to tell apart"
 rm -rf "${copies[1]}/.git"
-(cd "$b" && cpack >/dev/null && cpack --config CPackDevConfig.cmake >/dev/null)
+(cd "$b" && package)
 stamped "$b/${files[-1]}" "$changelog_time"
-stamped "$b/${files[-2]}" "$changelog_time"
+[[ -z $dev ]] || stamped "$b/${files[-2]}" "$changelog_time"
 echo "reproducible: ${files[*]}"

@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ostream>
-#include <regex>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -186,6 +185,23 @@ TEST(LostWrite, NamesTheStatementWhoseOutputWasLost) {
   EXPECT_FALSE(Places.contains(""));
 }
 
+// A prompt's write and its answer's read are two statements with two places,
+// except in vacation, whose questions are one place each (vacation_test).
+TEST(LostWrite, PromptAndReadAreTwoPlaces) {
+  for (const programs::Dialogue& D : programs::Dialogues()) {
+    if (D.Family == "vacation") {
+      continue;
+    }
+    Options Full;
+    Full.Out = harness::Output::Full;
+    const std::string Prompt = PlaceOf(RunPiped(D.Program, Full).Err, 101);
+    const std::string Read = PlaceOf(RunPiped(D.Program, "x\n").Err, 106);
+    EXPECT_NE(Prompt, "") << D.Name;
+    EXPECT_NE(Read, "") << D.Name;
+    EXPECT_NE(Prompt, Read) << D.Name;
+  }
+}
+
 // With the reader gone after the first prompt, the first statement lost is
 // the one after it, whether the program waits for each answer or has them
 // all before it writes again.
@@ -262,14 +278,8 @@ TEST(LimitedOutput, ALossBeforeABadAnswerIsTheError) {
   EXPECT_NE(PlaceOf(Bad.Err, 101), "");
 }
 
-// The report's place blanked out, so that a row can give the whole screen;
-// the places themselves are checked elsewhere.
-std::string WithoutPlaces(const std::string& Text) {
-  static const std::regex Any(texts::ReportPattern());
-  return std::regex_replace(Text, Any, texts::Report("$1", "####:####"));
-}
-
-std::string Report(int Number) { return texts::Report(Number, "####:####") + "\n"; }
+using programs::WithoutPlaces;
+const auto Report = programs::BlankReport;
 
 // Keys typed at the terminal, or for input on a pipe bytes given there, once
 // the program's output (on the screen or its pipe) ends with After.
