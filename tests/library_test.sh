@@ -40,6 +40,22 @@ targets=$prefix/$libdir/cmake/textdialogue/textdialogue-targets.cmake
 
 bash "$source/tests/archive_check.sh" "$archive" nm objdump readelf
 
+# The package is found for a request of the same major version, at most its
+# own, and for no other.
+version=$(sed -n 's/^#define TEXTDIALOGUE_VERSION "\(.*\)"$/\1/p' "$prefix/include/textdialogue/version.hpp")
+major=${version%%.*}
+mkdir -p "$work/versions"
+for request in "$major found" "$version found" "$major.0 found" "$((major + 1)) refused" \
+  "$((major - 1)).9 refused" "$major.99 refused"; do
+  read -r wanted outcome <<<"$request"
+  printf 'cmake_minimum_required(VERSION 3.25)\nproject(versions LANGUAGES CXX)\nfind_package(textdialogue %s CONFIG REQUIRED)\n' \
+    "$wanted" >"$work/versions/CMakeLists.txt"
+  got=found
+  cmake -S "$work/versions" -B "$work/versions/build-$wanted" -DCMAKE_PREFIX_PATH="$prefix" \
+    >/dev/null 2>&1 || got=refused
+  [[ $got == "$outcome" ]] || fail "a request for version $wanted of $version is $got"
+done
+
 # The header needs nothing but itself and the standard library.
 for compiler in g++ clang++; do
   for header in console version; do
