@@ -2,8 +2,8 @@
 # SPDX-License-Identifier: MIT
 # Follows "Adding a program" in docs/developing.md on a copy of the tree: a
 # copy of strictmax named mintwo and its line in the list. Then, from what
-# the configured builds know, the new program is built, tested on Linux and
-# under wine, fuzzed, benchmarked, paged and packaged. Only the test programs
+# the configured builds know, the new program is built, tested on Linux,
+# under wine and on the web page, fuzzed, benchmarked, paged and packaged. Only the test programs
 # that list its cases are built, not the builds themselves.
 set -euo pipefail
 export LC_ALL=C
@@ -45,6 +45,7 @@ grep -q '^set(CONSOLE_PROGRAMS .* mintwo)$' CMakeLists.txt || fail "no list line
 run cmake --preset release
 run cmake --preset fuzz
 run cmake --preset windows
+run cmake --preset web
 release=build/release
 
 # Built, with its family's oracle, baseline and dialogue.
@@ -53,6 +54,9 @@ has $release/tests/programs.inc '{"mintwo", "'"$tree"'/build/release/mintwo/mint
 [[ $(python3 bench/report.py --list $release | grep '^mintwo ') == "mintwo twonumbers '3 7\\n'" ]] ||
   fail "the benchmark does not measure mintwo"
 grep -q ' fuzz-mintwo$' <<<"$(ctest --test-dir build/fuzz -N)" || fail "no fuzz-mintwo"
+# On the web page, and tested there.
+has build/web/web/programs.js '{name: "mintwo", summary: "write the greater of two numbers"}'
+grep -q ' page-mintwo$' <<<"$(ctest --test-dir build/web -N)" || fail "no page-mintwo"
 
 # Paged and packaged: its manual page, the others' SEE ALSO, the .deb's
 # description and files, and the ZIP's files and README.txt.
