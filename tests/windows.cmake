@@ -80,6 +80,7 @@ ExternalProject_Add(
   BINARY_DIR ${PROJECT_BINARY_DIR}/wine-end-to-end
   CMAKE_ARGS -DCMAKE_BUILD_TYPE=Release -DWINE_PREFIX=${WinePrefix}
              -DPROGRAMS_INCLUDE_DIR=${CMAKE_CURRENT_BINARY_DIR} -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
+             -DPROGRAMS_LIST=${PROJECT_BINARY_DIR}/programs.txt
              -DWINDOW_DRIVER=$<TARGET_FILE:window_driver> -DEXAMPLE_PROGRAM=$<TARGET_FILE:clocktime>
              -DEXAMPLES_DIR=${ExamplesDir}
   BUILD_ALWAYS ON
