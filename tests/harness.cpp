@@ -573,6 +573,10 @@ class Pump {
     if (Run.ToChild < 0 || Holding || !Pending.empty() || FeedDone) {
       return;
     }
+    if (How.Interrupt.ThenFeed &&
+        (Sent < How.Interrupt.Times || SignalPending(Run.Child, SIGINT))) {
+      return;
+    }
     if (How.Feeding == Pace::Typed) {
       int Unread = 0;
       if (ioctl(Run.ToChild, FIONREAD, &Unread) != 0 || Unread > 0 || StateOf(Run.Child) != 'S') {

@@ -53,11 +53,14 @@ struct Piece {
 // waiting); each other once the one before is taken and the program is
 // blocked again. A run that interrupts keeps its input open. Without
 // ThenRead a filled stream is never read: the program must end by itself,
-// and one blocked again after the last SIGINT fails the run at once.
+// and one blocked again after the last SIGINT fails the run at once. With
+// ThenFeed the feed is held until the last SIGINT is sent and taken, so
+// that no answer comes with it.
 struct Interrupts {
   int Times = 0;
   std::string After;
   bool ThenRead = true;
+  bool ThenFeed = false;
 };
 
 struct Options {

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -122,22 +123,25 @@ TEST(SharedInputFile, EachProgramLeavesItJustPastItsAnswers) {
 }
 
 TEST(InheritedSigint, BlockedIsUnblockedAndIgnoredStaysIgnored) {
+  // The SIGINT comes at the prompt, and the answer, if any, only once it is
+  // taken: a program deaf to it waits on until its time limit.
   struct Case {
     harness::Sigint Parent;
+    std::string Answer;
     std::string Out;
     int Status;
   };
   const std::vector<Case> Cases{
-      {harness::Sigint::Default, Celsius, 255},
-      {harness::Sigint::Blocked, Celsius, 255},
-      {harness::Sigint::Ignored, Celsius + "tennis", 0},
+      {harness::Sigint::Default, "", Celsius, 255},
+      {harness::Sigint::Blocked, "", Celsius, 255},
+      {harness::Sigint::Ignored, "25\n", Celsius + "tennis", 0},
   };
   for (const Case& C : Cases) {
     Options How;
     How.Parent = C.Parent;
-    How.FeedAfter = Celsius;
-    How.Interrupt = {1, Celsius};
-    How.Feed = {{"25\n"}};
+    How.Interrupt = {.Times = 1, .After = Celsius, .ThenFeed = true};
+    How.Feed = {{C.Answer}};
+    How.Limit = std::chrono::seconds(10);
     const auto Got = RunPiped(programs::Path("sportpick"), How);
     const int Row = static_cast<int>(&C - Cases.data());
     EXPECT_EQ(Got.Out, C.Out) << Row;
@@ -183,12 +187,16 @@ TEST(LostWrite, NamesTheStatementWhoseOutputWasLost) {
   EXPECT_FALSE(Places.contains(""));
 }
 
+using programs::StatementPlace;
+
 // With the reader gone after the first prompt, the first statement lost is
 // the one after it, whether the program waits for each answer or has them
 // all before it writes again.
-TEST(LostWrite, NamesTheSamePlaceHoweverTheAnswersCome) {
+TEST(LostWrite, NamesTheStatementAfterTheFirstPromptHoweverTheAnswersCome) {
   for (const programs::Dialogue& D : programs::Dialogues()) {
-    std::set<std::string> Places;
+    const std::string Expected = StatementPlace(D, 1);
+    ASSERT_NE(Expected, "") << D.Name;
+    ASSERT_NE(Expected, StatementPlace(D, 0)) << D.Name;
     for (const auto Pace : {harness::Pace::AtOnce, harness::Pace::Typed}) {
       Options How;
       How.Out = harness::Output::ReaderLeaves;
@@ -199,64 +207,77 @@ TEST(LostWrite, NamesTheSamePlaceHoweverTheAnswersCome) {
       }
       const auto Got = RunPiped(D.Program, How);
       EXPECT_EQ(Got.Status, 101) << D.Name;
-      Places.insert(PlaceOf(Got.Err, 101));
+      EXPECT_EQ(PlaceOf(Got.Err, 101), Expected) << D.Name << ": " << Got.Err;
     }
-    EXPECT_EQ(Places.size(), 1U) << D.Name;
-    EXPECT_FALSE(Places.contains("")) << D.Name;
   }
 }
 
 // Output that the system takes only in part (a file size limit): the report
-// names the statement of the first byte not taken, however input came. Only
-// the last statement is cut: typed answers with the limit at its first byte
-// say which place that is.
+// names the statement of the first byte not taken, however input came. With
+// the answers read at once, every prompt after the first and the result are
+// pending together, and the limit falls in one of them or between two.
 TEST(LimitedOutput, NamesTheStatementOfTheFirstByteNotTaken) {
   for (const programs::Dialogue& D : programs::Dialogues()) {
+    std::vector<std::string> Places;  // by statement: the prompts, then the result
+    for (std::size_t Statement = 0; Statement <= D.Steps.size(); ++Statement) {
+      Places.push_back(StatementPlace(D, Statement));
+      ASSERT_NE(Places.back(), "") << D.Name << " " << Statement;
+      ASSERT_EQ(std::set(Places.begin(), Places.end()).size(), Places.size()) << D.Name;
+    }
+    // Answers at once come from a file, typed ones through a pipe.
     struct Case {
-      harness::Input In;
       harness::Pace Feeding;
       std::size_t Limit;
+      std::size_t Statement;
     };
-    const std::size_t Prompts = D.Prompts(D.Steps.size()).size();
-    const std::size_t All = D.Output().size();
-    std::set<std::string> Places;
-    for (const auto& [In, Feeding, Limit] :
-         {Case{harness::Input::Pipe, harness::Pace::Typed, Prompts},
-          Case{harness::Input::File, harness::Pace::AtOnce, All - 1},
-          Case{harness::Input::Pipe, harness::Pace::Typed, All - 1}}) {
+    const std::size_t Result = D.Steps.size();
+    std::vector<Case> Cases{{harness::Pace::AtOnce, D.Output().size() - 1, Result}};
+    // At the end of each prompt, and one byte into what follows it.
+    for (std::size_t Question = 0; Question < D.Steps.size(); ++Question) {
+      const std::size_t Asked = D.Prompts(Question + 1).size();
+      for (const std::size_t Limit : {Asked, Asked + 1}) {
+        for (const auto Pace : {harness::Pace::AtOnce, harness::Pace::Typed}) {
+          Cases.push_back({Pace, Limit, Question + 1});
+        }
+      }
+    }
+    for (const Case& C : Cases) {
       Options How;
-      How.In = In;
-      How.Feeding = Feeding;
+      How.In = C.Feeding == harness::Pace::Typed ? harness::Input::Pipe : harness::Input::File;
+      How.Feeding = C.Feeding;
       for (const programs::Step& S : D.Steps) {
         How.Feed.push_back({S.Answer});
       }
       How.Out = harness::Output::LimitedFile;
-      How.FileLimit = Limit;
+      How.FileLimit = C.Limit;
       const auto Got = RunPiped(D.Program, How);
-      EXPECT_EQ(Got.Out, D.Output().substr(0, Limit)) << D.Name;
-      EXPECT_EQ(Got.Status, 101) << D.Name;
-      Places.insert(PlaceOf(Got.Err, 101));
+      const std::string Row = D.Name + " cut at " + std::to_string(C.Limit) +
+                              (C.Feeding == harness::Pace::Typed ? ", typed" : "");
+      EXPECT_EQ(Got.Out, D.Output().substr(0, C.Limit)) << Row;
+      EXPECT_EQ(Got.Status, 101) << Row;
+      EXPECT_EQ(PlaceOf(Got.Err, 101), Places[C.Statement]) << Row << ": " << Got.Err;
     }
-    EXPECT_EQ(Places.size(), 1U) << D.Name;
-    EXPECT_FALSE(Places.contains("")) << D.Name;
   }
 }
 
 // Had every statement flushed, the lost question would have failed before
 // the bad answer after it was read: the loss is the error, at the question.
 TEST(LimitedOutput, ALossBeforeABadAnswerIsTheError) {
+  const programs::Dialogue& Vacation = programs::FirstOf("vacation");
+  const std::string Month = StatementPlace(Vacation, 0);
+  ASSERT_NE(Month, "");
   Options How;
   How.In = harness::Input::File;
   How.Out = harness::Output::LimitedFile;
   How.FileLimit = 40;  // the month question, and two bytes of it again
   How.Feed = {{"13\nx\n"}};
-  const auto Bad = RunPiped(programs::Path("vacation"), How);
+  const auto Bad = RunPiped(Vacation.Program, How);
   How.Feed = {{"13\n3\n15\n10\n"}};
-  const auto Good = RunPiped(programs::Path("vacation"), How);
+  const auto Good = RunPiped(Vacation.Program, How);
   EXPECT_EQ(Bad.Status, 101) << Bad.Err;
   EXPECT_EQ(Good.Status, 101) << Good.Err;
-  EXPECT_EQ(PlaceOf(Bad.Err, 101), PlaceOf(Good.Err, 101));
-  EXPECT_NE(PlaceOf(Bad.Err, 101), "");
+  EXPECT_EQ(PlaceOf(Bad.Err, 101), Month) << Bad.Err;
+  EXPECT_EQ(PlaceOf(Good.Err, 101), Month) << Good.Err;
 }
 
 // The report's place blanked out, so that a row can give the whole screen;
@@ -328,6 +349,13 @@ const std::vector<TerminalCase> TerminalCases{
      {{TwoNumbers, "3\n"}, {"", "\x04"}},
      TwoNumbers + "3\n" + Report(100),
      100},
+    // The prompt after a whole line moved the cursor off the line start.
+    {"ReportAfterPromptThatFollowedAWholeLine",
+     "vacation",
+     All,
+     {{MonthPrompt, "3\n"}, {DayPrompt, "\x04"}},
+     MonthPrompt + "3\n" + DayPrompt + "\n" + Report(100),
+     100},
     // Input ended before the next prompt, which the report must not follow.
     {"ReportAfterPromptThatFollowedTheEnd",
      "vacation",
@@ -372,6 +400,15 @@ const std::vector<TerminalCase> TerminalCases{
      106},
     {"InputPipedEmpty", "vacation", InputPiped, {}, MonthPrompt + "\n" + Report(100), 100},
     {"InputPipedWithoutLineEnd", "sportpick", InputPiped, {{"", "12"}}, Celsius + "golf", 0},
+    // The report is in a file and nothing was echoed: no line end is owed.
+    {"InputAndErrorsPipedBadNumber",
+     "vacation",
+     {.Input = false, .Error = false},
+     {{"", "x\n"}},
+     MonthPrompt,
+     106,
+     "",
+     Report(106)},
     // The report is in a file; the line end owed to the screen still comes.
     {"ErrorsPipedReportAfterPartialLine",
      "strictmax",
