@@ -532,10 +532,9 @@ class Pump {
       Sent = How.Interrupt.Times;  // nothing left to interrupt
       return;
     }
-    const bool Due = Sent == 0 ? (How.Interrupt.After.empty()
-                                      ? Blocked()
-                                      : Taken[0].find(How.Interrupt.After) != std::string::npos)
-                               : !SignalPending(Run.Child, SIGINT) && Blocked();
+    const bool Due = Sent == 0
+                         ? Taken[0].find(How.Interrupt.After) != std::string::npos && Blocked()
+                         : !SignalPending(Run.Child, SIGINT) && Blocked();
     if (Due) {
       kill(Run.Child, SIGINT);
       ++Sent;

@@ -48,10 +48,9 @@ struct Piece {
   std::size_t Times = 1;
 };
 
-// Times SIGINTs: the first once standard output holds After, or with After
-// empty once the program is blocked (writing to a filled stream, or
-// waiting); each other once the one before is taken and the program is
-// blocked again. A run that interrupts keeps its input open. Without
+// Times SIGINTs: the first once standard output holds After (if any) and
+// the program is blocked (writing to a filled stream, or waiting); each
+// other once the one before is taken and the program is blocked again. A run that interrupts keeps its input open. Without
 // ThenRead a filled stream is never read: the program must end by itself,
 // and one blocked again after the last SIGINT fails the run at once. With
 // ThenFeed the feed is held until the last SIGINT is sent and taken, so
