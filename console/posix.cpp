@@ -83,9 +83,11 @@ void Start(int NewInputFd, int NewOutputFd, int NewErrorFd) {
   // A parent's blocked mask would otherwise make Ctrl+C do nothing.
   sigprocmask(SIG_UNBLOCK, &InterruptOnly, &WaitMask);
   sigdelset(&WaitMask, SIGINT);
-  // A reader that went away is a failed write (error 101), not a silent death.
+  // A reader that went away, or a file grown to its size limit, is a failed
+  // write (error 101), not a silent death.
   Action.sa_handler = SIG_IGN;
   sigaction(SIGPIPE, &Action, nullptr);
+  sigaction(SIGXFSZ, &Action, nullptr);
 }
 
 ReadResult Read(unsigned char* Buffer, std::size_t Size) {

@@ -15,6 +15,7 @@
 #include "console.hpp"
 #include "memory_platform.hpp"
 #include "platform.hpp"
+#include "texts.hpp"
 
 namespace {
 
@@ -69,7 +70,7 @@ const std::vector<Case> Cases{
     {"", "", EndOfInput, 0, "01A1"},
 };
 
-const std::regex Report("Runtime error (\\d+) at ([0-9A-F]{4}):([0-9A-F]{4})\\.");
+const std::regex Report(texts::ReportPattern());
 
 class CoreTest : public ::testing::TestWithParam<std::size_t> {};
 
@@ -94,8 +95,8 @@ TEST_P(CoreTest, ReadsTheSameWhateverTheReadSize) {
     std::smatch Fields;
     ASSERT_TRUE(std::regex_match(Error, Fields, Report)) << Shown << ": " << Error;
     EXPECT_EQ(Fields[1], std::to_string(C.Status)) << Shown;
-    EXPECT_EQ(Fields[3], C.Line) << Shown;
-    Files.insert(Fields[2]);
+    EXPECT_EQ(Fields[4], C.Line) << Shown;
+    Files.insert(Fields[3]);
   }
   EXPECT_EQ(Files.size(), 1U);
 }
@@ -121,7 +122,7 @@ TEST(CoreReport, FollowsAllOutputAndNamesThePlaceInHex) {
   std::smatch Fields;
   ASSERT_TRUE(std::regex_match(Error, Fields, Report)) << Error;
   EXPECT_EQ(Fields[1], "106");
-  EXPECT_EQ(Fields[3], "BEEF");
+  EXPECT_EQ(Fields[4], "BEEF");
 }
 
 }  // namespace

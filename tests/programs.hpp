@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "harness.hpp"
+#include "texts.hpp"
 
 namespace programs {
 
@@ -42,7 +43,7 @@ inline const std::string& Path(std::string_view Name) {
   throw std::invalid_argument("the build makes no program " + std::string(Name));
 }
 
-inline const std::regex Report("Runtime error (\\d+) at ([0-9A-F]{4}:[0-9A-F]{4})\\.\n");
+inline const std::regex Report(texts::ReportPattern() + "\n");
 
 // Err is one report of error Number.
 inline bool IsReport(const std::string& Err, int Number) {
@@ -58,6 +59,16 @@ inline std::string PlaceOf(const std::string& Err, int Number) {
   }
   return Match[2];
 }
+
+// Text with every report's place blanked out, so that a test can give a
+// whole screen; the places themselves are checked apart.
+inline std::string WithoutPlaces(const std::string& Text) {
+  static const std::regex Any(texts::ReportPattern());
+  return std::regex_replace(Text, Any, texts::Report("$1", "####:####"));
+}
+
+// A report of Number as WithoutPlaces shows it, with its line end.
+inline std::string BlankReport(int Number) { return texts::Report(Number, "####:####") + "\n"; }
 
 struct Step {
   std::string Prompt;
@@ -99,19 +110,16 @@ struct Dialogue {
 // One ordinary run of every program the build makes, its family's.
 inline const std::vector<Dialogue>& Dialogues() {
   static const std::vector<Dialogue> Runs = [] {
-    const std::string TwoNumbers = "Input two numbers: ";
     const std::vector<Dialogue> Families{
         {"",
          "",
          "vacation",
-         {{"In which month does the holiday begin?", "3\n"},
-          {"On which day?", "15\n"},
-          {"How long (in number of days) is the holiday?", "10\n"}},
+         {{texts::MonthPrompt, "3\n"}, {texts::DayPrompt, "15\n"}, {texts::LengthPrompt, "10\n"}},
          "Your holiday begins on March 15, and ends on March 25.\n",
          "3",
          "\n"},
-        {"", "", "sportpick", {{"Input the degree celsius: ", "25\n"}}, "tennis", "25", "\n"},
-        {"", "", "twonumbers", {{TwoNumbers, "3 7\n"}}, "7\n", "3", " 7\n"},
+        {"", "", "sportpick", {{texts::TemperaturePrompt, "25\n"}}, "tennis", "25", "\n"},
+        {"", "", "twonumbers", {{texts::TwoNumbersPrompt, "3 7\n"}}, "7\n", "3", " 7\n"},
     };
     std::vector<Dialogue> Each;
     for (const Program& P : programs::All) {

@@ -9,13 +9,14 @@
 
 #include "harness.hpp"
 #include "programs.hpp"
+#include "texts.hpp"
 
 namespace {
 
 using harness::RunPiped;
 using programs::Shows;
 
-const std::string Prompt = "Input two numbers: ";
+const std::string& Prompt = texts::TwoNumbersPrompt;
 
 struct PairCase {
   std::string Input;

@@ -14,7 +14,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ostream>
-#include <regex>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -22,15 +21,18 @@
 
 #include "harness.hpp"
 #include "programs.hpp"
+#include "texts.hpp"
 
 namespace {
 
 using harness::Options;
 using harness::RunPiped;
 
-const std::string Celsius = "Input the degree celsius: ";
-const std::string TwoNumbers = "Input two numbers: ";
-const std::string MonthPrompt = "In which month does the holiday begin?";
+using texts::DayPrompt;
+using texts::LengthPrompt;
+using texts::MonthPrompt;
+using texts::TemperaturePrompt;
+using texts::TwoNumbersPrompt;
 
 using programs::PlaceOf;
 
@@ -53,8 +55,8 @@ TEST(BackPressure, FullNonBlockingOutputIsWaitedFor) {
   // Ctrl+C while the program waits for room still lets the pending output
   // out; a second gives up on it.
   const std::vector<Case> Cases{
-      {programs::Path("sportpick"), {{"25\n"}}, 0, Celsius + "tennis", 0},
-      {programs::Path("sportpick"), {{"25\n"}}, 1, Celsius, 255},
+      {programs::Path("sportpick"), {{"25\n"}}, 0, TemperaturePrompt + "tennis", 0},
+      {programs::Path("sportpick"), {{"25\n"}}, 1, TemperaturePrompt, 255},
       {programs::Path("sportpick"), {{"25\n"}}, 2, "", 255},
       {Vacation.Program, {{"13\n", 3000}, {Vacation.Input()}}, 0, Refused + Vacation.Output(), 0},
   };
@@ -105,9 +107,9 @@ TEST(SharedInputFile, EachProgramLeavesItJustPastItsAnswers) {
     off_t Offset;
   };
   const std::vector<Turn> Turns{
-      {programs::Path("sportpick"), Celsius + "tennis", 3},
-      {programs::Path("strictmax"), TwoNumbers + "7\n", 20},
-      {programs::Path("eithermax"), TwoNumbers + "9\n", 24},
+      {programs::Path("sportpick"), TemperaturePrompt + "tennis", 3},
+      {programs::Path("strictmax"), TwoNumbersPrompt + "7\n", 20},
+      {programs::Path("eithermax"), TwoNumbersPrompt + "9\n", 24},
   };
   // Also past 4 GiB, beyond what 32-bit file offsets reach.
   for (const off_t Start : {off_t{0}, off_t{5} << 30}) {
@@ -132,14 +134,14 @@ TEST(InheritedSigint, BlockedIsUnblockedAndIgnoredStaysIgnored) {
     int Status;
   };
   const std::vector<Case> Cases{
-      {harness::Sigint::Default, "", Celsius, 255},
-      {harness::Sigint::Blocked, "", Celsius, 255},
-      {harness::Sigint::Ignored, "25\n", Celsius + "tennis", 0},
+      {harness::Sigint::Default, "", TemperaturePrompt, 255},
+      {harness::Sigint::Blocked, "", TemperaturePrompt, 255},
+      {harness::Sigint::Ignored, "25\n", TemperaturePrompt + "tennis", 0},
   };
   for (const Case& C : Cases) {
     Options How;
     How.Parent = C.Parent;
-    How.Interrupt = {.Times = 1, .After = Celsius, .ThenFeed = true};
+    How.Interrupt = {.Times = 1, .After = TemperaturePrompt, .ThenFeed = true};
     How.Feed = {{C.Answer}};
     How.Limit = std::chrono::seconds(10);
     const auto Got = RunPiped(programs::Path("sportpick"), How);
@@ -164,7 +166,7 @@ TEST(LostWrite, NamesTheStatementWhoseOutputWasLost) {
   // strictmax writes its answer in one of three statements.
   std::set<std::string> Places;
   for (const char* Answer : {"9 3\n", "3 9\n", "5 5\n"}) {
-    const auto Got = LoseAnswer(programs::Path("strictmax"), TwoNumbers, Answer);
+    const auto Got = LoseAnswer(programs::Path("strictmax"), TwoNumbersPrompt, Answer);
     EXPECT_EQ(Got.Status, 101) << Answer;
     const std::string Place = PlaceOf(Got.Err, 101);
     EXPECT_NE(Place, "") << Got.Err;
@@ -280,19 +282,8 @@ TEST(LimitedOutput, ALossBeforeABadAnswerIsTheError) {
   EXPECT_EQ(PlaceOf(Good.Err, 101), Month) << Good.Err;
 }
 
-// The report's place blanked out, so that a row can give the whole screen;
-// the places themselves are checked elsewhere.
-std::string WithoutPlaces(const std::string& Text) {
-  static const std::regex Place(" at [0-9A-F]{4}:[0-9A-F]{4}\\.\n");
-  return std::regex_replace(Text, Place, " at ####:####.\n");
-}
-
-std::string Report(int Number) {
-  return "Runtime error " + std::to_string(Number) + " at ####:####.\n";
-}
-
-const std::string DayPrompt = "On which day?";
-const std::string LengthPrompt = "How long (in number of days) is the holiday?";
+using programs::WithoutPlaces;
+const auto Report = programs::BlankReport;
 
 // Keys typed at the terminal, or for input on a pipe bytes given there, once
 // the program's output (on the screen or its pipe) ends with After.
@@ -327,8 +318,8 @@ const std::vector<TerminalCase> TerminalCases{
     {"AnswerAfterPartialLine",
      "sportpick",
      All,
-     {{Celsius, "12\x04"}, {"", "\x04"}},
-     Celsius + "12\ngolf",
+     {{TemperaturePrompt, "12\x04"}, {"", "\x04"}},
+     TemperaturePrompt + "12\ngolf",
      0},
     {"ReportRightAfterPrompt",
      "vacation",
@@ -339,15 +330,15 @@ const std::vector<TerminalCase> TerminalCases{
     {"AnswerAfterSecondPartialLine",
      "strictmax",
      All,
-     {{TwoNumbers, "3 4\x04"}, {"", "\x04"}},
-     TwoNumbers + "3 4\n4\n",
+     {{TwoNumbersPrompt, "3 4\x04"}, {"", "\x04"}},
+     TwoNumbersPrompt + "3 4\n4\n",
      0},
     // Enter already started the line: nothing is added.
     {"ReportAfterWholeLine",
      "strictmax",
      All,
-     {{TwoNumbers, "3\n"}, {"", "\x04"}},
-     TwoNumbers + "3\n" + Report(100),
+     {{TwoNumbersPrompt, "3\n"}, {"", "\x04"}},
+     TwoNumbersPrompt + "3\n" + Report(100),
      100},
     // The prompt after a whole line moved the cursor off the line start.
     {"ReportAfterPromptThatFollowedAWholeLine",
@@ -380,17 +371,17 @@ const std::vector<TerminalCase> TerminalCases{
     {"OutputPipedAnswerAfterPartialLine",
      "sportpick",
      OutputPiped,
-     {{Celsius, "12\x04"}, {"", "\x04"}},
+     {{TemperaturePrompt, "12\x04"}, {"", "\x04"}},
      "12\n",
      0,
-     Celsius + "golf"},
+     TemperaturePrompt + "golf"},
     {"OutputPipedReportAfterPartialLine",
      "strictmax",
      OutputPiped,
-     {{TwoNumbers, "3\x04"}, {"", "\x04"}},
+     {{TwoNumbersPrompt, "3\x04"}, {"", "\x04"}},
      "3\n" + Report(100),
      100,
-     TwoNumbers},
+     TwoNumbersPrompt},
     // Nothing is echoed from a pipe: the cursor stays after the prompt.
     {"InputPipedBadNumber",
      "vacation",
@@ -399,7 +390,12 @@ const std::vector<TerminalCase> TerminalCases{
      MonthPrompt + "\n" + Report(106),
      106},
     {"InputPipedEmpty", "vacation", InputPiped, {}, MonthPrompt + "\n" + Report(100), 100},
-    {"InputPipedWithoutLineEnd", "sportpick", InputPiped, {{"", "12"}}, Celsius + "golf", 0},
+    {"InputPipedWithoutLineEnd",
+     "sportpick",
+     InputPiped,
+     {{"", "12"}},
+     TemperaturePrompt + "golf",
+     0},
     // The report is in a file and nothing was echoed: no line end is owed.
     {"InputAndErrorsPipedBadNumber",
      "vacation",
@@ -413,8 +409,8 @@ const std::vector<TerminalCase> TerminalCases{
     {"ErrorsPipedReportAfterPartialLine",
      "strictmax",
      ErrorsPiped,
-     {{TwoNumbers, "3\x04"}, {"", "\x04"}},
-     TwoNumbers + "3\n",
+     {{TwoNumbersPrompt, "3\x04"}, {"", "\x04"}},
+     TwoNumbersPrompt + "3\n",
      100,
      "",
      Report(100)},

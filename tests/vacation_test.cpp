@@ -7,6 +7,7 @@
 
 #include "harness.hpp"
 #include "programs.hpp"
+#include "texts.hpp"
 
 namespace {
 
@@ -15,9 +16,9 @@ using programs::IsReport;
 using programs::Shows;
 const std::string Vacation = programs::Path("vacation");
 
-const std::string MonthPrompt = "In which month does the holiday begin?";
-const std::string DayPrompt = "On which day?";
-const std::string LengthPrompt = "How long (in number of days) is the holiday?";
+using texts::DayPrompt;
+using texts::LengthPrompt;
+using texts::MonthPrompt;
 const std::string Prompts = MonthPrompt + DayPrompt + LengthPrompt;
 
 struct DateCase {

@@ -44,6 +44,7 @@
 
 #include "display.hpp"
 #include "programs.hpp"
+#include "texts.hpp"
 
 namespace {
 
@@ -85,11 +86,11 @@ struct Dialogue {
   friend void PrintTo(const Dialogue& D, std::ostream* To) { *To << D.Name; }
 };
 
-const std::string MonthPrompt = "In which month does the holiday begin?";
-const std::string DayPrompt = "On which day?";
-const std::string LengthPrompt = "How long (in number of days) is the holiday?";
-const std::string TemperaturePrompt = "Input the degree celsius: ";
-const std::string TwoNumbersPrompt = "Input two numbers: ";
+using texts::DayPrompt;
+using texts::LengthPrompt;
+using texts::MonthPrompt;
+using texts::TemperaturePrompt;
+using texts::TwoNumbersPrompt;
 
 const std::vector<Dialogue> Dialogues{
     {"vacation",
@@ -219,8 +220,7 @@ TEST_F(CmdTest, TheBoxFollowsStandardInput) {
   })) << ::testing::PrintToString(Window->Shown());
   const std::string Report =
       Window->Shown().substr(Head.size(), Window->Shown().size() - Head.size() - Tail.size());
-  EXPECT_TRUE(
-      std::regex_match(Report, std::regex("\nRuntime error 106 at [0-9A-F]{4}:[0-9A-F]{4}\\.")))
+  EXPECT_TRUE(std::regex_match(Report, std::regex("\n" + texts::ReportPattern(106))))
       << ::testing::PrintToString(Report);
   EXPECT_EQ(Display->FindWindow("Error"), "");
 }

@@ -19,6 +19,7 @@
 #include <string_view>
 
 #include "memory_platform.hpp"
+#include "texts.hpp"
 
 namespace model {
 
@@ -381,11 +382,10 @@ class Console {
       LineEndOwed = false;
       Report += '\n';
     }
-    Report += "Runtime error ";
-    AppendInteger(Report, Number);
-    Report += " at ";
-    Want.PlaceAt = System.Shown(Stream::Error).size() + Report.size();
-    Report += "????:????.";
+    const std::string_view Unknown = "????:????";  // checked apart, by statement
+    const std::string Text = texts::Report(Number, Unknown);
+    Want.PlaceAt = System.Shown(Stream::Error).size() + Report.size() + Text.find(Unknown);
+    Report += Text;
     Want.Status = Number;
     Want.Statement = Statement;
     switch (Send(Stream::Error, Report)) {

@@ -13,6 +13,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "texts.hpp"
+
 namespace display {
 namespace {
 
@@ -267,9 +269,9 @@ std::string AsShown(const std::string& Text) {
 
 bool IsBoxOf(const std::string& Box, int Number) {
   // Error: the system's title, as the program gives none of its own.
-  const std::string Head = "Error\n[icon]\n[OK]\nRuntime error " + std::to_string(Number) + " at ";
+  const std::string Head = "Error\n[icon]\n[OK]\n";
   return Box.starts_with(Head) &&
-         std::regex_match(Box.substr(Head.size()), std::regex("[0-9A-F]{4}:[0-9A-F]{4}\\."));
+         std::regex_match(Box.substr(Head.size()), std::regex(texts::ReportPattern(Number)));
 }
 
 ConsoleWindow::ConsoleWindow(const VirtualDisplay& On, const std::string& Program, Opener How,
