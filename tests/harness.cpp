@@ -733,7 +733,7 @@ Terminal::Terminal(const std::string& Program, const Setup& How)
   int Out[2] = {-1, -1};
   int Err[2] = {-1, -1};
   int Go[2] = {-1, -1};  // the program starts when the typed-ahead lines are in
-  if ((!Which.Input && pipe2(In, O_CLOEXEC) != 0) ||
+  if ((!Which.Input && How.GivenInput < 0 && pipe2(In, O_CLOEXEC) != 0) ||
       (!Which.Output && pipe2(Out, O_CLOEXEC) != 0) ||
       (!Which.Error && pipe2(Err, O_CLOEXEC) != 0) ||
       (!How.TypedAhead.empty() && pipe2(Go, O_CLOEXEC) != 0)) {
@@ -787,7 +787,7 @@ Terminal::Terminal(const std::string& Program, const Setup& How)
       }
     }
     if (!Which.Input) {
-      dup2(In[0], 0);
+      dup2(How.GivenInput >= 0 ? How.GivenInput : In[0], 0);
     }
     if (!Which.Output) {
       dup2(Out[1], 1);

@@ -148,6 +148,9 @@ struct Setup {
   // show) and unread until released: the program's first write there blocks.
   bool FilledOutput = false;
   bool FilledErrors = false;
+  // For input not on the terminal: a descriptor the test owns (a file, say)
+  // instead of a pipe to give it through.
+  int GivenInput = -1;
   Sigint Parent = Sigint::Default;
   std::string Display{};  // the X display a Windows program may use; none when empty
 };

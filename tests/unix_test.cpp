@@ -464,6 +464,43 @@ TEST_P(TerminalScreen, ShowsWhatAPersonSees) {
 INSTANTIATE_TEST_SUITE_P(Cases, TerminalScreen, ::testing::ValuesIn(TerminalCases),
                          [](const auto& Info) { return Info.param.Name; });
 
+// Refused months read from a file, output the terminal, and a SIGINT (sent
+// with kill, so nothing is echoed and nothing dropped) while the program
+// works through them. Eight long answers fill each read, so about half the
+// time prompts are pending, written but not yet out: they go out first, and
+// the line end after them. Where the SIGINT lands is left to chance; each
+// run is right wherever it lands, and about half the runs land with prompts
+// pending.
+TEST(InterruptWithOutputPending, ThePromptsGoOutAndThenTheLineEnd) {
+  const std::string Answer = std::string(8191, '0') + "\n";  // month 0: asked again
+  std::FILE* Answers = std::tmpfile();
+  ASSERT_NE(Answers, nullptr);
+  for (int I = 0; I < 8192; ++I) {
+    std::fputs(Answer.c_str(), Answers);
+  }
+  std::fflush(Answers);
+  // Then blanks, a hole of 64 GiB, so that input does not end before the
+  // SIGINT on however busy a machine.
+  ASSERT_EQ(ftruncate(fileno(Answers), (off_t{64} << 30) + (off_t{64} << 20)), 0);
+  for (int Run = 0; Run < 20; ++Run) {
+    lseek(fileno(Answers), 0, SEEK_SET);
+    harness::Terminal Term(
+        programs::Path("vacation"),
+        harness::Setup{.Streams = {.Input = false}, .GivenInput = fileno(Answers)});
+    ASSERT_TRUE(Term.WaitFor(MonthPrompt)) << Run;
+    ASSERT_TRUE(Term.WaitUntilRead(Term.BytesRead() + (std::size_t{1} << 20))) << Run;
+    ASSERT_TRUE(Term.SendInterrupt()) << Run;
+    ASSERT_EQ(Term.Finish(), 255) << Run;
+    const std::string& Shown = Term.Screen();
+    std::string Prompts;
+    while (Prompts.size() + 1 < Shown.size()) {
+      Prompts += MonthPrompt;
+    }
+    ASSERT_EQ(Shown, Prompts + "\n") << Run;
+  }
+  std::fclose(Answers);
+}
+
 // A program that has ended while something it started still holds its
 // output pipe open: what came so far must not pass for all of it.
 TEST(TerminalHarness, FinishNeverPassesOffCutShortOutput) {
