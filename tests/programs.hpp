@@ -159,8 +159,7 @@ inline std::string StatementPlace(const Dialogue& D, std::size_t Statement) {
     How.Feed.push_back({S.Answer});
   }
   How.Out = harness::Output::LimitedFile;
-  How.FileLimit =
-      (Statement < D.Steps.size() ? D.Prompts(Statement + 1) : D.Output()).size() - 1;
+  How.FileLimit = (Statement < D.Steps.size() ? D.Prompts(Statement + 1) : D.Output()).size() - 1;
   return PlaceOf(harness::RunPiped(D.Program, How).Err, 101);
 }
 
