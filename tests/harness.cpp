@@ -100,6 +100,11 @@ void ResetSignals(Sigint Interrupt = Sigint::Default) {
 void LimitFileSize(std::size_t Bytes) {
   const rlimit Size{Bytes, Bytes};
   setrlimit(RLIMIT_FSIZE, &Size);
+#ifdef WINE_PREFIX
+  // The signal would end wine itself, which a Windows program never meets:
+  // there the limit is a write that fails.
+  signal(SIGXFSZ, SIG_IGN);
+#endif
 }
 
 // What the kernel shows of a running child in /proc: enough to act when it
