@@ -6,16 +6,30 @@
 # time in the package the last commit's; then packages one copy again
 # without its .git, which must take the time of the changelog's newest entry.
 #
-#   reproducible_test.sh [programs|windows-package]
+#   reproducible_test.sh [programs|windows-package|web]
 #
 # programs: the Linux executables and the .deb (the default);
-# windows-package: the .exe files and the ZIP.
+# windows-package: the .exe files and the ZIP;
+# web: each program's script and .wasm, and the page's ZIP (which the
+# build makes; its tests are not built).
 set -euo pipefail
 preset=${1:-programs}
 source=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 unset SOURCE_DATE_EPOCH
+
+configure=()
+[[ $preset != web ]] || configure=(-DBUILD_TESTING=OFF)
+# Makes the package in the current build folder, again if it is there.
+package() {
+  if [[ $preset == web ]]; then
+    rm -f ./*-web.zip
+    cmake --build . >/dev/null
+  else
+    cpack >/dev/null
+  fi
+}
 
 fail() {
   echo "FAIL: $*" >&2
@@ -45,9 +59,9 @@ for i in "${!copies[@]}"; do
     git add -A
     GIT_AUTHOR_DATE="@$author_time" GIT_COMMITTER_DATE="@$commit_time" \
       git -c user.name=build -c user.email=build@example.invalid commit -qm copy
-    cmake --preset "$preset" >/dev/null
+    cmake --preset "$preset" "${configure[@]}" >/dev/null
     cmake --build --preset "$preset" >/dev/null
-    cd "build/$preset" && cpack >/dev/null
+    cd "build/$preset" && package
   )
 done
 
@@ -57,6 +71,7 @@ mapfile -t programs < <(cut -d' ' -f1 "$a/programs.txt")
 ((${#programs[@]} > 0)) || fail "the build lists no programs"
 case $preset in
   windows-package) executable=%s.exe package=*.zip ;;
+  web) executable=%s.wasm package=*-web.zip ;;
   *) executable=%s package=*.deb ;;
 esac
 files=()
@@ -100,6 +115,6 @@ stamped "$a/${files[-1]}" "$commit_time"
 changelog_time=$(date -u -d "$(sed -n 's/^ -- .*>  //p' "$source/packaging/changelog.in" | head -1)" +%s)
 [[ $changelog_time != "$commit_time" ]] || fail "the commit is as old as the changelog: nothing to tell apart"
 rm -rf "${copies[1]}/.git"
-(cd "$b" && TZ=${zones[1]} cpack >/dev/null)
+(cd "$b" && TZ=${zones[1]} package)
 stamped "$b/${files[-1]}" "$changelog_time"
 echo "reproducible: ${files[*]}"
