@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The page's terminal: it echoes what is typed, edits the line with
-// Backspace, hands the line to the program at Enter, turns Ctrl+C into an
+// Backspace, Ctrl+U and Ctrl+W, hands the line to the program at Enter, turns Ctrl+C into an
 // interrupt and Ctrl+D at a line's start into the end of input, as a Unix
 // terminal's line mode does. The program runs in a worker (worker.js).
 "use strict";
@@ -98,6 +98,29 @@ function lineBytes() {
   return bytes;
 }
 
+// Erases the line's last Count characters from the screen too.
+function erase(count) {
+  for (const c of line.splice(line.length - count, count).reverse()) {
+    term.write("\b \b".repeat(c.echo.length));
+  }
+}
+
+// Ctrl+W erases back to a word's start: the blanks and marks before it
+// too, but no mark before the word.
+function wordLength() {
+  let count = 0;
+  let seenWord = false;
+  for (let i = line.length - 1; i >= 0; --i, ++count) {
+    const isWord = /^[A-Za-z0-9_]$/.test(line[i].echo);
+    if (isWord) {
+      seenWord = true;
+    } else if (seenWord) {
+      break;
+    }
+  }
+  return count;
+}
+
 function typed(data) {
   if (!app.running) {
     return;
@@ -109,10 +132,11 @@ function typed(data) {
       term.write("\r\n");
       handOver(lineBytes());
     } else if (c === "\x7f" || c === "\b") {
-      const erased = line.pop();
-      if (erased) {
-        term.write("\b \b".repeat(erased.echo.length));
-      }
+      erase(1);
+    } else if (c === "\x15") {
+      erase(line.length);
+    } else if (c === "\x17") {
+      erase(wordLength());
     } else if (c === "\x03") {
       // As the terminal's interrupt: what was typed and not read is dropped.
       term.write("^C");

@@ -95,6 +95,17 @@ def echo(keys):
             shows, line = shows + ("\b \b" if line else ""), line[:-1]
         elif c == "\x04":
             line = ""
+        elif c == "\x15":
+            shows, line = shows + "\b \b" * len(line), ""
+        elif c == "\x17":
+            keep, seen = len(line), False
+            while keep > 0:
+                if line[keep - 1].isalnum() or line[keep - 1] == "_":
+                    seen = True
+                elif seen:
+                    break
+                keep -= 1
+            shows, line = shows + "\b \b" * (len(line) - keep), line[:keep]
         elif c < " ":
             shows, line = shows + "^" + chr(ord(c) + 64), ""
         else:
