@@ -550,10 +550,13 @@ class Pump {
       Sent = How.Interrupt.Times;  // nothing left to interrupt
       return;
     }
-    const bool Due = Sent == 0 ? (How.Interrupt.After.empty()
-                                      ? Blocked()
-                                      : Taken[0].find(How.Interrupt.After) != std::string::npos)
-                               : !SignalPending(Run.Child, SIGINT) && Blocked();
+    // The first is due once its text was written, or else once the program
+    // blocks; each later one once the last was taken and it blocks again.
+    const bool First = Sent == 0;
+    const bool AfterText = First && !How.Interrupt.After.empty();
+    const bool TextCame = AfterText && Taken[0].find(How.Interrupt.After) != std::string::npos;
+    const bool LastTaken = !First && !SignalPending(Run.Child, SIGINT);
+    const bool Due = AfterText ? TextCame : (First || LastTaken) && Blocked();
     if (Due) {
       kill(Run.Child, SIGINT);
       ++Sent;
@@ -572,12 +575,20 @@ class Pump {
       Held = {false, false};
       return true;
     }
-    const bool Done =
-        Sent == How.Interrupt.Times && (Sent == 0 ? Blocked() : !SignalPending(Run.Child, SIGINT));
-    if (Done && How.Interrupt.ThenRead) {
-      Held = {false, false};
+    // With no interrupt to send, the program has met the stream once it
+    // blocks; else once every interrupt is sent and taken.
+    const bool NoneToSend = How.Interrupt.Times == 0;
+    const bool AllSent = Sent == How.Interrupt.Times;
+    const bool Settled = NoneToSend ? Blocked() : AllSent && !SignalPending(Run.Child, SIGINT);
+    if (!Settled) {
+      return true;
     }
-    return !Done || How.Interrupt.ThenRead || !Blocked();
+    if (How.Interrupt.ThenRead) {
+      Held = {false, false};
+      return true;
+    }
+    // Left unread: the program must not block on it again.
+    return !Blocked();
   }
 
   void GiveFeed() {

@@ -59,6 +59,9 @@ const Cases = {
     { name: "Ctrl+C within the answer", keys: ["1 2", CtrlC], status: 255 },
   ],
 }[Family];
+if (!Cases) {
+  throw new Error(`web/test/page_test.js: the table Cases has no row of the family ${Family}, of ${Program}`);
+}
 
 let server;
 let browser;
