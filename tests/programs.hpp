@@ -172,6 +172,22 @@ inline const Dialogue& FirstOf(std::string_view Family) {
   throw std::invalid_argument("the build makes no program of the family " + std::string(Family));
 }
 
+// The place of a dialogue's write statement Statement: prompts 0 to
+// Steps.size() - 1, then the result. The answers are typed one by one, so that
+// each prompt goes out before its answer is read, and the output may hold
+// all but the last byte of that statement's: the report names the one
+// statement whose output was cut.
+inline std::string StatementPlace(const Dialogue& D, std::size_t Statement) {
+  harness::Options How;
+  How.Feeding = harness::Pace::Typed;
+  for (const Step& S : D.Steps) {
+    How.Feed.push_back({S.Answer});
+  }
+  How.Out = harness::Output::LimitedFile;
+  How.FileLimit = (Statement < D.Steps.size() ? D.Prompts(Statement + 1) : D.Output()).size() - 1;
+  return PlaceOf(harness::RunPiped(D.Program, How).Err, 101);
+}
+
 // A run wrote exactly Out and ended with Status; standard error is empty
 // after a normal end or Ctrl+C, and otherwise one report of that error.
 inline ::testing::AssertionResult Shows(const harness::Result& Got, const std::string& Out,
