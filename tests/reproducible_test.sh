@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Builds this source tree twice, from two folders of different names, as a
-# user would (the preset's workflow, or configure, build and cpack), and
-# requires bit-identical programs and package, with every time in the
-# package the last commit's; then packages one copy again without its .git,
-# which must take the time of the changelog's newest entry.
+# Builds this source tree twice, from two folders of different names and in
+# two time zones, as a user would (the preset's workflow, or configure, build
+# and cpack), and requires bit-identical programs and package, with every
+# time in the package the last commit's; then packages one copy again
+# without its .git, which must take the time of the changelog's newest entry.
 #
 #   reproducible_test.sh [programs|windows-package|web]
 #
@@ -38,18 +38,26 @@ fail() {
 
 # Each copy holds the files as they are now (all but those git ignores), in
 # one commit made at the source tree's last commit time, so that the build
-# finds that time as it would in a clone.
+# finds that time as it would in a clone; its author date is a day and a
+# half earlier, as when a commit is rebased or picked, and must not be taken.
+# The copies are built in time zones of their own, 5 h 45 min apart (POSIX
+# zone rules, which need no zone database): a time taken in local time
+# differs between them.
 commit_time=$(git -C "$source" log -1 --format=%ct)
+author_time=$((commit_time - 129600))
 copies=("$work/a" "$work/another-folder/with a longer name")
-for copy in "${copies[@]}"; do
+zones=(UTC0 XST-5:45)
+for i in "${!copies[@]}"; do
+  copy=${copies[i]}
   mkdir -p "$copy"
   (cd "$source" && git ls-files -z --cached --others --exclude-standard |
     xargs -0 -I{} sh -c '[ ! -e "$1" ] || cp --parents "$1" "$2"' - {} "$copy")
   (
+    export TZ=${zones[i]}
     cd "$copy"
     git init -q
     git add -A
-    GIT_AUTHOR_DATE="@$commit_time" GIT_COMMITTER_DATE="@$commit_time" \
+    GIT_AUTHOR_DATE="@$author_time" GIT_COMMITTER_DATE="@$commit_time" \
       git -c user.name=build -c user.email=build@example.invalid commit -qm copy
     cmake --preset "$preset" "${configure[@]}" >/dev/null
     cmake --build --preset "$preset" >/dev/null
@@ -107,6 +115,6 @@ stamped "$a/${files[-1]}" "$commit_time"
 changelog_time=$(date -u -d "$(sed -n 's/^ -- .*>  //p' "$source/packaging/changelog.in" | head -1)" +%s)
 [[ $changelog_time != "$commit_time" ]] || fail "the commit is as old as the changelog: nothing to tell apart"
 rm -rf "${copies[1]}/.git"
-(cd "$b" && package)
+(cd "$b" && TZ=${zones[1]} package)
 stamped "$b/${files[-1]}" "$changelog_time"
 echo "reproducible: ${files[*]}"

@@ -19,6 +19,8 @@ const Enter = "\r";
 const Backspace = "\x7f";
 const CtrlC = "\x03";
 const CtrlD = "\x04";
+const CtrlU = "\x15";
+const CtrlW = "\x17";
 
 // The keys of each case in groups: each group is typed once the program
 // waits for input. Status is the run's.
@@ -42,17 +44,24 @@ const Cases = {
     { name: "Ctrl+D at the prompt", keys: [CtrlD], status: 100 },
     { name: "Ctrl+C at the prompt", keys: [CtrlC], status: 255 },
     { name: "Ctrl+C after a number typed", keys: ["2", CtrlC], status: 255 },
+    { name: "Ctrl+U", keys: [`${CtrlU}12${CtrlU}25${Enter}`], status: 0 },
+    { name: "tabs taken back", keys: [`\t2\t${Backspace}${Backspace}5${Enter}`], status: 0 },
     { name: "the coldest answer", keys: [`-32727${Enter}`], status: 0 },
   ],
   twonumbers: [
     { name: "Backspace", keys: [`7 ${Backspace}${Backspace}3  9${Backspace}8${Enter}`], status: 0 },
     { name: "two lines", keys: [`3${Enter}`, `7${Enter}`], status: 0 },
+    { name: "Ctrl+W", keys: [`3 -5${CtrlW}${CtrlW}7 9${CtrlW} 8${Enter}`], status: 0 },
+    { name: "a tab between", keys: [`3\t\t${Backspace}7${Enter}`], status: 0 },
     { name: "a bad second number", keys: [`12 x${Enter}`], status: 106 },
     { name: "Ctrl+D after the first number", keys: [`12${Enter}`, CtrlD], status: 100 },
     { name: "Ctrl+C at the prompt", keys: [CtrlC], status: 255 },
     { name: "Ctrl+C within the answer", keys: ["1 2", CtrlC], status: 255 },
   ],
 }[Family];
+if (!Cases) {
+  throw new Error(`web/test/page_test.js: the table Cases has no row of the family ${Family}, of ${Program}`);
+}
 
 let server;
 let browser;
@@ -94,9 +103,13 @@ async function press(key) {
       return page.keyboard.press("Backspace");
     case CtrlC:
     case CtrlD:
+    case CtrlU:
+    case CtrlW:
       await page.keyboard.down("Control");
-      await page.keyboard.press(key === CtrlC ? "c" : "d");
+      await page.keyboard.press(String.fromCharCode(key.charCodeAt(0) + 96));
       return page.keyboard.up("Control");
+    case "\t":
+      return page.keyboard.press("Tab");
     default:
       return page.keyboard.type(key);
   }

@@ -85,7 +85,8 @@ line = ""  # as the line mode has it, to know what it shows for the keys
 
 
 def echo(keys):
-    """What the line mode shows for the keys, and keeps the line."""
+    """What the line mode shows for the keys after their last erase (whose
+    steps back depend on the column), and keeps the line."""
     global line
     shows = ""
     for c in keys:
@@ -95,11 +96,22 @@ def echo(keys):
             shows, line = shows + ("\b \b" if line else ""), line[:-1]
         elif c == "\x04":
             line = ""
-        elif c < " ":
-            shows, line = shows + "^" + chr(ord(c) + 64), ""
+        elif c == "\x15":
+            shows, line = shows + "\b \b" * len(line), ""
+        elif c == "\x17":
+            keep, seen = len(line), False
+            while keep > 0:
+                if line[keep - 1].isalnum() or line[keep - 1] == "_":
+                    seen = True
+                elif seen:
+                    break
+                keep -= 1
+            shows, line = shows + "\b \b" * (len(line) - keep), line[:keep]
+        elif c < " " and c != "\t":
+            shows, line = shows + "^" + chr(ord(c) + 64), "" if c == "\x03" else line + c
         else:
             shows, line = shows + c, line + c
-    return shows.encode()
+    return shows.rsplit("\b", 1)[-1].encode()
 
 
 def shown_after(start, text, limit=60.0):
@@ -135,6 +147,8 @@ for c in shown.decode():
             rows.append([])
     elif c == "\b":
         column = max(0, column - 1)
+    elif c == "\t":
+        column = (column | 7) + 1
     else:
         line = rows[row]
         line.extend(" " * (column + 1 - len(line)))
