@@ -12,11 +12,13 @@ include(googletest.cmake)
 
 # The prefixes are made once, before any test, so that parallel first runs do
 # not race to make them: one for the tests, one for those with a display.
+# Without winemenubuilder, wine writes no menus or file types into the home
+# folder; without mscoree and mshtml it offers no downloads.
 foreach(Prefix ${WinePrefix} ${WinePrefix}-display)
   add_custom_command(
     OUTPUT ${Prefix}/system.reg
     COMMAND ${CMAKE_COMMAND} -E env WINEPREFIX=${Prefix} WINEDEBUG=-all
-            WINEDLLOVERRIDES=mscoree,mshtml= wine wineboot.exe --init
+            WINEDLLOVERRIDES=mscoree,mshtml,winemenubuilder.exe= wine wineboot.exe --init
     COMMAND ${CMAKE_COMMAND} -E env WINEPREFIX=${Prefix} wineserver --wait
     VERBATIM)
 endforeach()
@@ -35,7 +37,8 @@ add_test(NAME wine-server-stop COMMAND sh -c [[wineserver --kill; wineserver --w
 set_tests_properties(wine-server-start PROPERTIES FIXTURES_SETUP wine)
 set_tests_properties(wine-server-stop PROPERTIES FIXTURES_CLEANUP wine)
 set_tests_properties(wine-server-start wine-server-stop
-                     PROPERTIES ENVIRONMENT "WINEPREFIX=${WinePrefix};WINEDEBUG=-all")
+                     PROPERTIES ENVIRONMENT
+                                "WINEPREFIX=${WinePrefix};WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree,mshtml,winemenubuilder.exe=")
 
 function(add_windows_test Name)
   add_executable(${Name} ${Name}.cpp)
