@@ -82,7 +82,7 @@ line=$(awk '/SkipRestOfLine\(\);/ { next_one = 1; next } next_one && /CheckIo\(\
 place=$(printf '%04X:%04X' $(((hash >> 16) ^ (hash & 0xFFFF))) "$line")
 
 run() {
-  WINEPREFIX="$build/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= wine "$@"
+  WINEPREFIX="$build/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml,winemenubuilder.exe= wine "$@"
 }
 prompt="Minutes since midnight? "
 for way in find-package pkg-config compiler subproject; do
