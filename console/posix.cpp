@@ -29,9 +29,13 @@ sigset_t InterruptOnly;
 sigset_t WaitMask;  // the mask while waiting: the program's own, SIGINT let in
 fd_set Ready;       // all clear but while a wait is being set up
 
-extern "C" void OnInterrupt(int /*Signal*/) {
+// Static: a name of C linkage would be global, outside the namespace, in
+// every program that links the console.
+extern "C" {
+static void OnInterrupt(int /*Signal*/) {
   // SIGINT is blocked while this runs: no two of these overlap.
   Interrupts = Interrupts + 1;
+}
 }
 
 int FdOf(Stream Which) {
@@ -83,9 +87,11 @@ void Start(int NewInputFd, int NewOutputFd, int NewErrorFd) {
   // A parent's blocked mask would otherwise make Ctrl+C do nothing.
   sigprocmask(SIG_UNBLOCK, &InterruptOnly, &WaitMask);
   sigdelset(&WaitMask, SIGINT);
-  // A reader that went away is a failed write (error 101), not a silent death.
+  // A reader that went away, or a file grown to its size limit, is a failed
+  // write (error 101), not a silent death.
   Action.sa_handler = SIG_IGN;
   sigaction(SIGPIPE, &Action, nullptr);
+  sigaction(SIGXFSZ, &Action, nullptr);
 }
 
 ReadResult Read(unsigned char* Buffer, std::size_t Size) {

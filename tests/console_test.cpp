@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+#include "texts.hpp"
+
 namespace {
 
 using console::Integer16;
@@ -180,7 +182,7 @@ TEST_F(ConsoleDeathTest, WhileTheStatusIsSetReadsAndWritesDoNothing) {
   console::WriteText("after");
   EXPECT_EQ(console::IoStatus(), 106);
   // The end writes out all the console holds; "after" must not be in it.
-  EXPECT_EXIT(console::CheckIo(), ::testing::ExitedWithCode(106), "^Runtime error 106 at ");
+  EXPECT_EXIT(console::CheckIo(), ::testing::ExitedWithCode(106), "^" + texts::ReportPattern(106));
   EXPECT_EQ(WrittenSoFar(), "before");
 }
 
@@ -290,8 +292,7 @@ TEST_F(ConsoleDeathTest, AFailureEndsWithItsReportAndNumber) {
           }
           _exit(0);
         },
-        ::testing::ExitedWithCode(C.Status),
-        "^Runtime error " + std::to_string(C.Status) + " at [0-9A-F]{4}:[0-9A-F]{4}\\.\n$")
+        ::testing::ExitedWithCode(C.Status), "^" + texts::ReportPattern(C.Status) + "\n$")
         << C.Name;
   }
 }
@@ -315,9 +316,7 @@ TEST_F(ConsoleDeathTest, EachStatementHasItsOwnPlaceOnEveryRun) {
   const std::string File = "/home/user/dialogue.cpp";
   const std::string SameFile = File;  // the same name at another address
   const std::string Report = ReportAt({File.c_str(), 42});
-  EXPECT_TRUE(
-      std::regex_match(Report, std::regex("Runtime error 106 at [0-9A-F]{4}:[0-9A-F]{4}\\.\n")))
-      << Report;
+  EXPECT_TRUE(std::regex_match(Report, std::regex(texts::ReportPattern(106) + "\n"))) << Report;
   EXPECT_EQ(ReportAt({SameFile.c_str(), 42}), Report);
   EXPECT_EQ(ReportAt({"/build/elsewhere/dialogue.cpp", 42}), Report) << "the build folder counts";
   EXPECT_NE(ReportAt({File.c_str(), 43}), Report);

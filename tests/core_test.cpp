@@ -15,6 +15,7 @@
 #include "console.hpp"
 #include "memory_platform.hpp"
 #include "platform.hpp"
+#include "texts.hpp"
 
 namespace {
 
@@ -51,25 +52,28 @@ struct Case {
 };
 
 const std::vector<Case> Cases{
-    {"3\n7\n", "3 7" + LineEnd, 0, 3},
-    {"3 and the rest\n7 8\n", "3 7" + LineEnd, 0, 16},
-    {"  \t\n\n-12\r\n+$7fFF", "-12 32767" + LineEnd, 0, 16},
-    {"65536\n65535\n", "0 -1" + LineEnd, 0, 11},
-    {"$FFFFFFFF\n-2147483647\n", "-1 1" + LineEnd, 0, 21},
+    {.Input = "3\n7\n", .Output = "3 7" + LineEnd, .Status = 0, .Used = 3},
+    {.Input = "3 and the rest\n7 8\n", .Output = "3 7" + LineEnd, .Status = 0, .Used = 16},
+    {.Input = "  \t\n\n-12\r\n+$7fFF", .Output = "-12 32767" + LineEnd, .Status = 0, .Used = 16},
+    {.Input = "65536\n65535\n", .Output = "0 -1" + LineEnd, .Status = 0, .Used = 11},
+    {.Input = "$FFFFFFFF\n-2147483647\n", .Output = "-1 1" + LineEnd, .Status = 0, .Used = 21},
     // Only a token's first 32 characters count.
-    {std::string(31, '0') + "5" + "999\n1\n", "5 1" + LineEnd, 0, 37},
-    {"2147483648\n1\n", "", BadNumber, 0, "01A1"},
-    {"$100000000\n1\n", "", BadNumber, 0, "01A1"},
-    {"3\n-\n", "", BadNumber, 0, "02B2"},
-    {"3\n$\n", "", BadNumber, 0, "02B2"},
-    {"3\n7x\n", "", BadNumber, 0, "02B2"},
-    {"3\n\xC3\xA9\n", "", BadNumber, 0, "02B2"},
-    {"3\n", "", EndOfInput, 0, "02B2"},
-    {"3", "", EndOfInput, 0, "02B2"},
-    {"", "", EndOfInput, 0, "01A1"},
+    {.Input = std::string(31, '0') + "5" + "999\n1\n",
+     .Output = "5 1" + LineEnd,
+     .Status = 0,
+     .Used = 37},
+    {.Input = "2147483648\n1\n", .Output = "", .Status = BadNumber, .Used = 0, .Line = "01A1"},
+    {.Input = "$100000000\n1\n", .Output = "", .Status = BadNumber, .Used = 0, .Line = "01A1"},
+    {.Input = "3\n-\n", .Output = "", .Status = BadNumber, .Used = 0, .Line = "02B2"},
+    {.Input = "3\n$\n", .Output = "", .Status = BadNumber, .Used = 0, .Line = "02B2"},
+    {.Input = "3\n7x\n", .Output = "", .Status = BadNumber, .Used = 0, .Line = "02B2"},
+    {.Input = "3\n\xC3\xA9\n", .Output = "", .Status = BadNumber, .Used = 0, .Line = "02B2"},
+    {.Input = "3\n", .Output = "", .Status = EndOfInput, .Used = 0, .Line = "02B2"},
+    {.Input = "3", .Output = "", .Status = EndOfInput, .Used = 0, .Line = "02B2"},
+    {.Input = "", .Output = "", .Status = EndOfInput, .Used = 0, .Line = "01A1"},
 };
 
-const std::regex Report("Runtime error (\\d+) at ([0-9A-F]{4}):([0-9A-F]{4})\\.");
+const std::regex Report(texts::ReportPattern());
 
 class CoreTest : public ::testing::TestWithParam<std::size_t> {};
 
@@ -94,8 +98,8 @@ TEST_P(CoreTest, ReadsTheSameWhateverTheReadSize) {
     std::smatch Fields;
     ASSERT_TRUE(std::regex_match(Error, Fields, Report)) << Shown << ": " << Error;
     EXPECT_EQ(Fields[1], std::to_string(C.Status)) << Shown;
-    EXPECT_EQ(Fields[3], C.Line) << Shown;
-    Files.insert(Fields[2]);
+    EXPECT_EQ(Fields[4], C.Line) << Shown;
+    Files.insert(Fields[3]);
   }
   EXPECT_EQ(Files.size(), 1U);
 }
@@ -121,7 +125,7 @@ TEST(CoreReport, FollowsAllOutputAndNamesThePlaceInHex) {
   std::smatch Fields;
   ASSERT_TRUE(std::regex_match(Error, Fields, Report)) << Error;
   EXPECT_EQ(Fields[1], "106");
-  EXPECT_EQ(Fields[3], "BEEF");
+  EXPECT_EQ(Fields[4], "BEEF");
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "display.hpp"
 #include "harness.hpp"
 #include "programs.hpp"
+#include "texts.hpp"
 
 namespace {
 
@@ -32,7 +33,7 @@ void ExpectNoBox(const display::VirtualDisplay& Display, Ended EndedAlready) {
   }
 }
 
-const std::string Prompt = "Input the degree celsius: ";
+const std::string& Prompt = texts::TemperaturePrompt;
 
 TEST(ErrorBox, ShowsTheReportAndWaitsUntilClosed) {
   const display::VirtualDisplay Display;

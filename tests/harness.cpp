@@ -93,6 +93,18 @@ void ResetSignals(Sigint Interrupt = Sigint::Default) {
   sigprocmask(SIG_SETMASK, &Mask, nullptr);
   signal(SIGINT, Interrupt == Sigint::Ignored ? SIG_IGN : SIG_DFL);
   signal(SIGPIPE, SIG_DFL);
+  signal(SIGXFSZ, SIG_DFL);
+}
+
+// The file size limit as `ulimit -f` sets it, for the program alone.
+void LimitFileSize(std::size_t Bytes) {
+  const rlimit Size{Bytes, Bytes};
+  setrlimit(RLIMIT_FSIZE, &Size);
+#ifdef WINE_PREFIX
+  // The signal would end wine itself, which a Windows program never meets:
+  // there the limit is a write that fails.
+  signal(SIGXFSZ, SIG_IGN);
+#endif
 }
 
 // What the kernel shows of a running child in /proc: enough to act when it
@@ -189,7 +201,7 @@ bool SignalPending(pid_t Child, int Signal) {
   // wine's desktop keeps the display of the prefix's first program: runs
   // with a display have a prefix of their own.
   setenv("WINEDEBUG", "-all", 1);
-  setenv("WINEDLLOVERRIDES", "mscoree,mshtml=", 1);
+  setenv("WINEDLLOVERRIDES", "mscoree,mshtml,winemenubuilder.exe=", 1);
   if (Display.empty()) {
     setenv("WINEPREFIX", WINE_PREFIX, 1);
     unsetenv("DISPLAY");
@@ -326,6 +338,7 @@ struct Started {
   std::array<int, 2> FromChild{-1, -1};  // standard output and error, when connected
   std::array<std::size_t, 2> Filler{};   // the '#' in them before the program's bytes
   std::FILE* OutputFile = nullptr;       // for Output::LimitedFile
+  std::FILE* ErrorFile = nullptr;        // for Errors::FileAtLimit
 };
 
 // Writes the whole feed to Fd.
@@ -392,6 +405,12 @@ Started Start(const std::string& Program, const Options& How) {
   if (How.Out == Output::LimitedFile) {
     Run.OutputFile = std::tmpfile();
   }
+  if (How.Err == Errors::FileAtLimit) {
+    Run.ErrorFile = std::tmpfile();
+    const std::string Filler(How.FileLimit, '#');
+    std::fputs(Filler.c_str(), Run.ErrorFile);
+    std::fflush(Run.ErrorFile);
+  }
 
   Run.Child = fork();
   if (Run.Child < 0) {
@@ -424,13 +443,10 @@ Started Start(const std::string& Program, const Options& How) {
       case Output::Closed:
         close(1);
         break;
-      case Output::LimitedFile: {
+      case Output::LimitedFile:
         dup2(fileno(Run.OutputFile), 1);
-        const rlimit Size{How.FileLimit, How.FileLimit};
-        setrlimit(RLIMIT_FSIZE, &Size);
-        signal(SIGXFSZ, SIG_IGN);
+        LimitFileSize(How.FileLimit);
         break;
-      }
       default:
         Move(OutPipe[1], 1);
         break;
@@ -441,6 +457,13 @@ Started Start(const std::string& Program, const Options& How) {
         break;
       case Errors::ToOutput:
         dup2(1, 2);
+        break;
+      case Errors::FileAtLimit:
+        // Opened anew for appending, as the shell opens it for 2>>.
+        Move(open(("/proc/self/fd/" + std::to_string(fileno(Run.ErrorFile))).c_str(),
+                  O_WRONLY | O_APPEND),
+             2);
+        LimitFileSize(How.FileLimit);
         break;
       default:
         Move(ErrPipe[1], 2);
@@ -532,10 +555,11 @@ class Pump {
       Sent = How.Interrupt.Times;  // nothing left to interrupt
       return;
     }
-    const bool Due = Sent == 0 ? (How.Interrupt.After.empty()
-                                      ? Blocked()
-                                      : Taken[0].find(How.Interrupt.After) != std::string::npos)
-                               : !SignalPending(Run.Child, SIGINT) && Blocked();
+    // The first is due once its text (if any) was written and the program
+    // blocks; each later one once the last was taken and it blocks again.
+    const bool First = Sent == 0;
+    const bool TextCame = Taken[0].find(How.Interrupt.After) != std::string::npos;
+    const bool Due = (First ? TextCame : !SignalPending(Run.Child, SIGINT)) && Blocked();
     if (Due) {
       kill(Run.Child, SIGINT);
       ++Sent;
@@ -554,12 +578,20 @@ class Pump {
       Held = {false, false};
       return true;
     }
-    const bool Done =
-        Sent == How.Interrupt.Times && (Sent == 0 ? Blocked() : !SignalPending(Run.Child, SIGINT));
-    if (Done && How.Interrupt.ThenRead) {
-      Held = {false, false};
+    // With no interrupt to send, the program has met the stream once it
+    // blocks; else once every interrupt is sent and taken.
+    const bool NoneToSend = How.Interrupt.Times == 0;
+    const bool AllSent = Sent == How.Interrupt.Times;
+    const bool Settled = NoneToSend ? Blocked() : AllSent && !SignalPending(Run.Child, SIGINT);
+    if (!Settled) {
+      return true;
     }
-    return !Done || How.Interrupt.ThenRead || !Blocked();
+    if (How.Interrupt.ThenRead) {
+      Held = {false, false};
+      return true;
+    }
+    // Left unread: the program must not block on it again.
+    return !Blocked();
   }
 
   void GiveFeed() {
@@ -571,6 +603,10 @@ class Pump {
       }
     }
     if (Run.ToChild < 0 || Holding || !Pending.empty() || FeedDone) {
+      return;
+    }
+    if (How.Interrupt.ThenFeed &&
+        (Sent < How.Interrupt.Times || SignalPending(Run.Child, SIGINT))) {
       return;
     }
     if (How.Feeding == Pace::Typed) {
@@ -687,6 +723,13 @@ Result RunPiped(const std::string& Program, const Options& How) {
     }
     std::fclose(Run.OutputFile);
   }
+  if (Run.ErrorFile != nullptr) {
+    std::fseek(Run.ErrorFile, static_cast<long>(How.FileLimit), SEEK_SET);
+    for (int C = 0; (C = std::fgetc(Run.ErrorFile)) != EOF;) {
+      Got.Err += static_cast<char>(C);
+    }
+    std::fclose(Run.ErrorFile);
+  }
 #ifdef WINE_PREFIX
   Got.Out = FromWindowsText(Got.Out);
   Got.Err = FromWindowsText(Got.Err);
@@ -695,26 +738,46 @@ Result RunPiped(const std::string& Program, const Options& How) {
 }
 
 Terminal::Terminal(const std::string& Program, OnTerminal Which, const std::string& Display)
-    : OutputPiped(!Which.Output) {
+    : Terminal(Program, Setup{.Streams = Which, .Display = Display}) {}
+
+Terminal::Terminal(const std::string& Program, const Setup& How)
+    : OutputPiped(!How.Streams.Output) {
   signal(SIGPIPE, SIG_IGN);  // input given after the program ended must not kill the test
+  const OnTerminal& Which = How.Streams;
   int In[2] = {-1, -1};
   int Out[2] = {-1, -1};
   int Err[2] = {-1, -1};
-  if ((!Which.Input && pipe2(In, O_CLOEXEC) != 0) ||
+  int Go[2] = {-1, -1};  // the program starts when the typed-ahead lines are in
+  if ((!Which.Input && How.GivenInput < 0 && pipe2(In, O_CLOEXEC) != 0) ||
       (!Which.Output && pipe2(Out, O_CLOEXEC) != 0) ||
-      (!Which.Error && pipe2(Err, O_CLOEXEC) != 0)) {
+      (!Which.Error && pipe2(Err, O_CLOEXEC) != 0) ||
+      (!How.TypedAhead.empty() && pipe2(Go, O_CLOEXEC) != 0)) {
     Fail("pipe");
+  }
+  const std::array<std::pair<bool, int*>, 2> Filled{
+      {{How.FilledOutput && !Which.Output, Out}, {How.FilledErrors && !Which.Error, Err}}};
+  for (std::size_t I = 0; I < Filled.size(); ++I) {
+    if (Filled[I].first) {
+      int* Ends = Filled[I].second;
+      fcntl(Ends[1], F_SETPIPE_SZ, 4096);
+      Filler[I] = FillPipe(Ends[1], Ends[0], 0);
+      Held[I + 1] = true;
+    }
   }
   termios Modes{};
   cfmakeraw(&Modes);
   // A cooked terminal as a login shell leaves it: line editing, echo, ^C.
   Modes.c_iflag = ICRNL | IXON;
   Modes.c_oflag = OPOST | ONLCR;
-  Modes.c_lflag = ISIG | ICANON | ECHO | ECHOE | ECHOK | ECHOCTL | ECHOKE | IEXTEN;
+  Modes.c_lflag = ISIG | ICANON | ECHOE | ECHOK | ECHOKE | IEXTEN;
+  Modes.c_lflag |=
+      (How.Echo ? ECHO : 0U) | (How.EchoLineEnd ? ECHONL : 0U) | (How.EchoControl ? ECHOCTL : 0U);
   Modes.c_cflag |= CS8 | CREAD;
   Modes.c_cc[VINTR] = 3;
   Modes.c_cc[VERASE] = 127;
   Modes.c_cc[VEOF] = 4;
+  Modes.c_cc[VSTART] = 0x11;
+  Modes.c_cc[VSTOP] = 0x13;
   Modes.c_cc[VMIN] = 1;
   cfsetspeed(&Modes, B38400);
   winsize Size{24, 80, 0, 0};
@@ -723,9 +786,23 @@ Terminal::Terminal(const std::string& Program, OnTerminal Which, const std::stri
     Fail("forkpty");
   }
   if (Child == 0) {
-    ResetSignals();
+    ResetSignals(How.Parent);
+    if (Go[0] >= 0) {
+      // Told once the echo is shown; then the lines must be in the terminal
+      // (a canonical terminal counts whole lines only).
+      char Byte = 0;
+      const bool Told = read(Go[0], &Byte, 1) == 1;
+      for (int Tries = 0; Told && Tries < 10000; ++Tries) {
+        int Ready = 0;
+        if (ioctl(0, FIONREAD, &Ready) != 0 ||
+            static_cast<std::size_t>(Ready) >= How.TypedAhead.size()) {
+          break;
+        }
+        usleep(1000);
+      }
+    }
     if (!Which.Input) {
-      dup2(In[0], 0);
+      dup2(How.GivenInput >= 0 ? How.GivenInput : In[0], 0);
     }
     if (!Which.Output) {
       dup2(Out[1], 1);
@@ -733,10 +810,10 @@ Terminal::Terminal(const std::string& Program, OnTerminal Which, const std::stri
     if (!Which.Error) {
       dup2(Err[1], 2);
     }
-    Exec(Program, Display);
+    Exec(Program, How.Display);
   }
   // Each pipe keeps only the harness's end here; -1 stays -1.
-  for (int* End : {&In[0], &Out[1], &Err[1]}) {
+  for (int* End : {&In[0], &Out[1], &Err[1], &Go[0]}) {
     if (*End >= 0) {
       close(*End);
     }
@@ -744,6 +821,23 @@ Terminal::Terminal(const std::string& Program, OnTerminal Which, const std::stri
   InputPipe = In[1];
   OutputPipe = Out[0];
   ErrorPipe = Err[0];
+  if (Go[1] >= 0) {
+    Type(How.TypedAhead);
+    std::string Echo;
+    for (const char C : How.TypedAhead) {
+      if (How.Echo || (C == '\n' && How.EchoLineEnd)) {
+        Echo += C;
+      }
+    }
+    const auto Deadline = Clock::now() + std::chrono::seconds(10);
+    while (Shown.size() < Echo.size() && Clock::now() < Deadline) {
+      ReadSome(std::chrono::milliseconds(10));
+    }
+    if (Shown != Echo || write(Go[1], "!", 1) != 1) {
+      Fail(("type ahead (the screen shows " + Shown + ")").c_str());
+    }
+    close(Go[1]);
+  }
 }
 
 Terminal::~Terminal() {
@@ -764,8 +858,9 @@ bool Terminal::ReadSome(std::chrono::milliseconds Limit) {
   if (AllRead()) {
     return false;
   }
-  std::array<pollfd, 3> Watch{
-      {{ScreenClosed ? -1 : Master, POLLIN, 0}, {OutputPipe, POLLIN, 0}, {ErrorPipe, POLLIN, 0}}};
+  std::array<pollfd, 3> Watch{{{ScreenClosed || Held[0] ? -1 : Master, POLLIN, 0},
+                               {Held[1] ? -1 : OutputPipe, POLLIN, 0},
+                               {Held[2] ? -1 : ErrorPipe, POLLIN, 0}}};
   if (poll(Watch.data(), Watch.size(), static_cast<int>(Limit.count())) <= 0) {
     return false;
   }
@@ -780,7 +875,13 @@ bool Terminal::ReadSome(std::chrono::milliseconds Limit) {
     int& Fd = *Pipes[I].first;
     const ssize_t Count = read(Fd, Buffer, sizeof Buffer);
     if (Count > 0) {
-      Pipes[I].second->append(Buffer, static_cast<std::size_t>(Count));
+      const std::size_t Dropped = std::min(Filler[I], static_cast<std::size_t>(Count));
+      if (std::find_if(Buffer, Buffer + Dropped, [](char C) { return C != '#'; }) !=
+          Buffer + Dropped) {
+        throw std::runtime_error("the filler of a pipe came out cut");
+      }
+      Filler[I] -= Dropped;
+      Pipes[I].second->append(Buffer + Dropped, static_cast<std::size_t>(Count) - Dropped);
       Any = true;
     } else if (Count == 0 || errno != EINTR) {
       close(Fd);
@@ -874,6 +975,42 @@ void Terminal::Type(const std::string& Keys) {
   }
 }
 
+bool Terminal::InterruptTaken(std::chrono::milliseconds Limit) {
+  const auto Deadline = Clock::now() + Limit;
+  while (SignalPending(Child, SIGINT) && StateOf(Child) != 'Z') {
+    if (Clock::now() > Deadline) {
+      return false;
+    }
+    Pause();
+  }
+  return true;
+}
+
+bool Terminal::SendInterrupt(std::chrono::milliseconds Limit) {
+  kill(Child, SIGINT);
+  return InterruptTaken(Limit);
+}
+
+bool Terminal::WaitUntilBlockedWriting(int Fd, std::chrono::milliseconds Limit) {
+  const auto Deadline = Clock::now() + Limit;
+  while (!BlockedWriting(Child, Fd)) {
+    if (Clock::now() > Deadline) {
+      return false;
+    }
+    Pause();
+  }
+  return true;
+}
+
+void Terminal::Hold(Side Which) { Held[static_cast<int>(Which)] = true; }
+void Terminal::Release(Side Which) { Held[static_cast<int>(Which)] = false; }
+
+void Terminal::Pause() {
+  if (AllRead() || !ReadSome(std::chrono::milliseconds(10))) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
 void Terminal::Give(const std::string& Bytes) {
   if (InputPipe < 0 ||
       write(InputPipe, Bytes.data(), Bytes.size()) != static_cast<ssize_t>(Bytes.size())) {
@@ -902,6 +1039,7 @@ int Terminal::Finish(std::chrono::milliseconds Limit) {
     ReadSome(std::chrono::milliseconds(10));
   }
   Ended = true;
+  std::fill(std::begin(Held), std::end(Held), false);
   // Waits for the end of what the program showed, not for a quiet spell: the
   // terminal may hand over its last bytes late on a busy machine. A screen
   // still open at the limit is not taken for the whole of it.

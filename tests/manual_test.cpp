@@ -2,7 +2,9 @@
 // The example sessions of the README and of each manual page are what the
 // programs really show. An example is the screen as a user sees it: the
 // command, what the program writes with the answers typed after it, and
-// maybe the status (`$ echo $?`). What is typed is found by asking the
+// maybe the status (`$ echo $?`). Output that ends without a line end has
+// the shell's next prompt after it on its last line (`tennis$`). What is
+// typed is found by asking the
 // program itself: through a pipe, the text it writes before it waits for
 // each answer; the rest of that line on the screen is the answer. The answers
 // are then typed on a terminal, and the screen must match the example.
@@ -33,13 +35,21 @@ struct Example {
   std::vector<ExampleLine> Lines;
   bool Marked = false;  // the typed parts are marked, and must be right
   std::optional<int> Status;
+  bool EndsLine = true;  // false when the shell's prompt follows on the last line
 
   friend void PrintTo(const Example& E, std::ostream* To) { *To << E.Where; }
 };
 
 const std::string Source = SOURCE_DIR;
 
+// The library's page shows the example program's sessions.
+const std::string LibraryPage = "console/textdialogue.3.in";
+const std::string ExampleName = "clocktime";
+
 bool IsProgram(const std::string& Name) {
+  if (Name == ExampleName) {
+    return true;
+  }
   for (const programs::Program& P : programs::All) {
     if (P.Name == Name) {
       return true;
@@ -47,6 +57,42 @@ bool IsProgram(const std::string& Name) {
   }
   return false;
 }
+
+std::string PathOf(const std::string& Name) {
+  return Name == ExampleName ? std::string(EXAMPLE_PROGRAM) : programs::Path(Name);
+}
+
+// A page's source text as it reads: \e is a backslash, \- a minus and
+// \(aq an apostrophe.
+std::string Unescaped(const std::string& Line) {
+  std::string Text;
+  for (std::size_t At = 0; At < Line.size(); ++At) {
+    if (Line.compare(At, 2, "\\e") == 0) {
+      Text += '\\';
+      ++At;
+    } else if (Line.compare(At, 2, "\\-") == 0) {
+      Text += '-';
+      ++At;
+    } else if (Line.compare(At, 4, "\\(aq") == 0) {
+      Text += '\'';
+      At += 3;
+    } else {
+      Text += Line[At];
+    }
+  }
+  return Text;
+}
+
+// A source listing of a page (an .EX block after a comment that names its
+// file): the file it shows, whole or in some of its lines.
+struct Listing {
+  std::string Where;
+  std::string File;
+  bool Whole = true;
+  std::vector<std::string> Lines;
+
+  friend void PrintTo(const Listing& L, std::ostream* To) { *To << L.Where; }
+};
 
 // A manual page's line as it reads: "\-" is "-", fonts are dropped; and the
 // text set in bold, if any.
@@ -75,7 +121,7 @@ ExampleLine FromPage(const std::string& Line) {
 // All; Lines[0] is the command.
 void AddExample(std::vector<Example>& All, const std::string& Where,
                 const std::vector<ExampleLine>& Block, bool Marked) {
-  Example E{Where, "", {}, Marked, std::nullopt};
+  Example E{Where, "", {}, Marked, std::nullopt, true};
   if (Block.empty() || !Block[0].Text.starts_with("$ ") || !IsProgram(Block[0].Text.substr(2))) {
     throw std::runtime_error(Where + ": an example starts with \"$ \" and a program's name");
   }
@@ -89,31 +135,56 @@ void AddExample(std::vector<Example>& All, const std::string& Where,
       throw std::runtime_error(Where + ": a second command in one example: " + Block[I].Text);
     }
     E.Lines.push_back(Block[I]);
+    if (I + 1 == Block.size() && Block[I].Text.size() > 1 && Block[I].Text.ends_with("$")) {
+      E.Lines.back().Text.pop_back();
+      E.EndsLine = false;
+    }
   }
   All.push_back(E);
 }
 
 // Adds the examples of the document Name: the lines between each line Open
-// and the next line Close; a page's lines are read as a page's.
+// and the next line Close; a page's lines are read as a page's. On a page,
+// a block after a comment ".\" file F" or ".\" lines of F" is a listing of
+// F, added to Listings; one after ".\" command" is run where the library
+// is installed (library_test.sh).
 void AddExamples(std::vector<Example>& All, const std::string& Name, const std::string& Open,
-                 const std::string& Close, bool Page) {
+                 const std::string& Close, bool Page, std::vector<Listing>* Listings = nullptr) {
   std::ifstream File(Source + "/" + Name);
   std::vector<ExampleLine> Block;
+  std::vector<std::string> Raw;
   int Number = 0;
   int Start = 0;
   bool Inside = false;
+  std::string Previous;
+  std::string Comment;  // the comment before the block, if any
   for (std::string Line; std::getline(File, Line);) {
     ++Number;
     if (!Inside && Line == Open) {
       Inside = true;
       Start = Number;
       Block.clear();
+      Raw.clear();
+      Comment = Page && Previous.starts_with(".\\\" ") ? Previous.substr(4) : "";
     } else if (Inside && Line == Close) {
       Inside = false;
-      AddExample(All, Name + ":" + std::to_string(Start), Block, Page);
+      const std::string Where = Name + ":" + std::to_string(Start);
+      for (const auto& [Mark, Whole] : {std::pair{"file ", true}, std::pair{"lines of ", false}}) {
+        if (Comment.starts_with(Mark)) {
+          if (Listings == nullptr) {
+            throw std::runtime_error(Where + ": a listing on a page that shows none");
+          }
+          Listings->push_back({Where, Comment.substr(std::string_view(Mark).size()), Whole, Raw});
+        }
+      }
+      if (Comment.empty()) {
+        AddExample(All, Where, Block, Page);
+      }
     } else if (Inside) {
       Block.push_back(Page ? FromPage(Line) : ExampleLine{Line, std::nullopt});
+      Raw.push_back(Unescaped(Line));
     }
+    Previous = Line;
   }
 }
 
@@ -124,12 +195,21 @@ std::vector<Example> ReadmeExamples() {
   return All;
 }
 
-// Every page's examples: each .EX block.
+// Every page's examples: each .EX block but the library page's listings.
 std::vector<Example> PageExamples() {
   std::vector<Example> All;
   for (const programs::Program& P : programs::All) {
     AddExamples(All, P.Name + "/" + P.Name + ".1.in", ".EX", ".EE", true);
   }
+  std::vector<Listing> Ignored;
+  AddExamples(All, LibraryPage, ".EX", ".EE", true, &Ignored);
+  return All;
+}
+
+std::vector<Listing> LibraryListings() {
+  std::vector<Example> Ignored;
+  std::vector<Listing> All;
+  AddExamples(Ignored, LibraryPage, ".EX", ".EE", true, &All);
   return All;
 }
 
@@ -145,10 +225,13 @@ class ExampleTest : public ::testing::TestWithParam<Example> {};
 
 TEST_P(ExampleTest, IsWhatTheProgramShows) {
   const Example& E = GetParam();
-  const std::string Program = programs::Path(E.Program);
+  const std::string Program = PathOf(E.Program);
   std::string Screen;
   for (const ExampleLine& Line : E.Lines) {
     Screen += Line.Text + "\n";
+  }
+  if (!E.EndsLine) {
+    Screen.pop_back();
   }
 
   // What the program writes before each answer (Before), and the answers.
@@ -194,14 +277,7 @@ TEST_P(ExampleTest, IsWhatTheProgramShows) {
     Expected += Answers[I] + "\n";
   }
   EXPECT_EQ(Term.Finish(), Run.Status);
-  // Whether an answer left open at the end gets a line end on the screen is
-  // the terminal's business: the example shows the shell's next prompt on a
-  // line of its own either way.
-  std::string Shown = Term.Screen();
-  if (!Shown.ends_with("\n")) {
-    Shown += "\n";
-  }
-  EXPECT_EQ(Shown, Screen);
+  EXPECT_EQ(Term.Screen(), Screen);
 }
 
 std::string NameOf(const ::testing::TestParamInfo<Example>& Info) {
@@ -210,6 +286,38 @@ std::string NameOf(const ::testing::TestParamInfo<Example>& Info) {
 
 INSTANTIATE_TEST_SUITE_P(Readme, ExampleTest, ::testing::ValuesIn(ReadmeExamples()), NameOf);
 INSTANTIATE_TEST_SUITE_P(Pages, ExampleTest, ::testing::ValuesIn(PageExamples()), NameOf);
+
+// The library page's code is the example's, which the library test builds
+// and runs.
+class ListingTest : public ::testing::TestWithParam<Listing> {};
+
+TEST_P(ListingTest, IsTheExamplesFile) {
+  const Listing& L = GetParam();
+  std::ifstream File(Source + "/" + L.File);
+  ASSERT_TRUE(File) << "no file " << L.File;
+  std::vector<std::string> Lines;
+  for (std::string Line; std::getline(File, Line);) {
+    Lines.push_back(Line);
+  }
+  if (L.Whole) {
+    EXPECT_EQ(L.Lines, Lines);
+    return;
+  }
+  // A line of the file, whatever its indent.
+  for (const std::string& Line : L.Lines) {
+    EXPECT_TRUE(std::ranges::any_of(Lines,
+                                    [&](const std::string& Own) {
+                                      return Own.ends_with(Line) &&
+                                             Own.find_first_not_of(' ') == Own.size() - Line.size();
+                                    }))
+        << L.File << " has no line " << Line;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(LibraryPage, ListingTest, ::testing::ValuesIn(LibraryListings()),
+                         [](const ::testing::TestParamInfo<Listing>& Info) {
+                           return std::to_string(Info.index);
+                         });
 
 // A document whose examples are no longer found tests nothing.
 TEST(Examples, EveryProgramHasOneInTheReadmeAndInItsPage) {

@@ -7,6 +7,7 @@
 
 #include "harness.hpp"
 #include "programs.hpp"
+#include "texts.hpp"
 
 namespace {
 
@@ -14,7 +15,7 @@ using harness::RunPiped;
 using programs::Shows;
 const std::string Sportpick = programs::Path("sportpick");
 
-const std::string Prompt = "Input the degree celsius: ";
+const std::string& Prompt = texts::TemperaturePrompt;
 const std::string Remark = "It's amauzing to have this temperature!!";
 
 struct TemperatureCase {

@@ -6,7 +6,6 @@
 // report on the line after the one the console showed.
 #include <gtest/gtest.h>
 
-#include <ostream>
 #include <string>
 
 #include "harness.hpp"
@@ -14,27 +13,21 @@
 
 namespace {
 
-struct Case {
-  const char* Name;
-  std::string Prompt;
-  std::string Answers;  // a whole dialogue's, ending it at once with 0
-
-  friend void PrintTo(const Case& C, std::ostream* To) { *To << C.Name; }
-};
-
-class CtrlCTest : public ::testing::TestWithParam<Case> {};
+// Every program's ordinary dialogue: its first prompt, and answers that end
+// it at once with 0.
+class CtrlCTest : public ::testing::TestWithParam<programs::Dialogue> {};
 
 TEST_P(CtrlCTest, EndsWith255OnAFreshLine) {
   for (const std::string Typed : {"", "3"}) {
-    harness::Terminal Term(programs::Path(GetParam().Name));
-    ASSERT_TRUE(Term.WaitFor(GetParam().Prompt)) << Term.Screen();
+    harness::Terminal Term(GetParam().Program);
+    ASSERT_TRUE(Term.WaitFor(GetParam().Steps[0].Prompt)) << Term.Screen();
     if (!Typed.empty()) {
       Term.Type(Typed);
-      ASSERT_TRUE(Term.WaitFor(GetParam().Prompt + Typed)) << Term.Screen();
+      ASSERT_TRUE(Term.WaitFor(GetParam().Steps[0].Prompt + Typed)) << Term.Screen();
     }
     Term.PressInterrupt();
     EXPECT_EQ(Term.Finish(), 255) << "typed " << Typed;
-    EXPECT_EQ(Term.Screen(), GetParam().Prompt + Typed + "\n") << "typed " << Typed;
+    EXPECT_EQ(Term.Screen(), GetParam().Steps[0].Prompt + Typed + "\n") << "typed " << Typed;
   }
 }
 
@@ -45,21 +38,16 @@ TEST_P(CtrlCTest, EndsWith255OnAFreshLine) {
 // after it are never read; a program that took the Ctrl+Z line for a blank
 // one would read them and end at once with 0, not wait.
 TEST_P(CtrlCTest, CtrlZLineEndsWith100AndNoBlankLine) {
-  harness::Terminal Term(programs::Path(GetParam().Name));
-  ASSERT_TRUE(Term.WaitFor(GetParam().Prompt)) << Term.Screen();
-  Term.Type("\x1a\n" + GetParam().Answers);
+  harness::Terminal Term(GetParam().Program);
+  ASSERT_TRUE(Term.WaitFor(GetParam().Steps[0].Prompt)) << Term.Screen();
+  Term.Type("\x1a\n" + GetParam().Input());
   EXPECT_EQ(Term.Finish(), 100);
-  const std::string Shown = GetParam().Prompt + "^Z\n";
+  const std::string Shown = GetParam().Steps[0].Prompt + "^Z\n";
   ASSERT_TRUE(Term.Screen().starts_with(Shown)) << Term.Screen();
   EXPECT_TRUE(programs::IsReport(Term.Screen().substr(Shown.size()), 100)) << Term.Screen();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Programs, CtrlCTest,
-    ::testing::Values(Case{"vacation", "In which month does the holiday begin?", "3\n15\n10\n"},
-                      Case{"sportpick", "Input the degree celsius: ", "25\n"},
-                      Case{"strictmax", "Input two numbers: ", "3 7\n"},
-                      Case{"eithermax", "Input two numbers: ", "3 7\n"}),
-    [](const auto& Info) { return std::string(Info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Programs, CtrlCTest, ::testing::ValuesIn(programs::Dialogues()),
+                         [](const auto& Info) { return Info.param.Name; });
 
 }  // namespace

@@ -12,16 +12,10 @@ objdump=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
+# shellcheck source=packages.sh
+source "$source/tests/packages.sh"
 
-cpack --config "$build/CPackConfig.cmake" -B "$work/package" >/dev/null
-zips=("$work"/package/*.zip)
-((${#zips[@]} == 1)) || fail "expected one .zip, got ${zips[*]}"
-zip=${zips[0]}
-[[ $(basename "$zip") =~ ^console-dialogues-[0-9.]+-windows-x64\.zip$ ]] || fail "name: $zip"
+zip=$(make_package "$build/CPackConfig.cmake" "$work/package" "console-dialogues-[0-9.]+-windows-x64\.zip")
 
 folder=$(basename "$zip" .zip)
 mapfile -t programs < <(cut -d' ' -f1 "$build/programs.txt" | sort)
@@ -34,17 +28,14 @@ actual=$(unzip -Z1 "$zip" | grep -v '/$' | sort | tr '\n' ' ')
 unzip -q "$zip" -d "$work/root"
 root=$work/root/$folder
 
-# Notepad on older Windows shows a file without CR LF as one line.
-for text in README.txt LICENSE.txt; do
-  lines=$(tr -cd '\n' <"$root/$text" | wc -c)
-  ((lines > 0)) || fail "$text is empty"
-  [[ $(grep -c $'\r$' "$root/$text") == "$lines" && $(tr -cd '\r' <"$root/$text" | wc -c) == "$lines" ]] ||
-    fail "$text does not end every line, and only its lines, in CR LF"
-done
+check_crlf "$root/README.txt" "$root/LICENSE.txt"
 [[ $(tr -d '\r' <"$root/LICENSE.txt") == "$(cat "$source/LICENSE")" ]] || fail "LICENSE.txt is not LICENSE"
 for p in "${programs[@]}"; do
   grep -q "^  $p\.exe  " "$root/README.txt" || fail "README.txt does not say what $p.exe does"
 done
+# Faults are reported to an address, filled in by the build like every name.
+! grep -q '@[A-Z_]*@' "$root/README.txt" || fail "README.txt: $(grep '@[A-Z_]*@' "$root/README.txt")"
+grep -Eq '<[^ @]+@[^ @]+\.[a-z]+>' "$root/README.txt" || fail "README.txt gives no address for faults"
 for program in "$root"/*.exe; do
   dlls=$("$objdump" -p "$program" | sed -n 's/^\tDLL Name: //p' | tr 'A-Z' 'a-z' | sort | tr '\n' ' ')
   for dll in $dlls; do
@@ -57,7 +48,7 @@ done
 
 # Bytes as hexadecimal: the line end must be CR LF.
 hex() { od -An -tx1 | tr -d ' \n'; }
-got=$(printf '3 7\n' | WINEPREFIX="$build/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= \
+got=$(printf '3 7\n' | WINEPREFIX="$build/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml,winemenubuilder.exe= \
   wine "$root/strictmax.exe" | hex)
 [[ $got == "$(printf 'Input two numbers: 7\r\n' | hex)" ]] || fail "strictmax from the zip wrote: $got"
 echo "zip test passed"

@@ -11,6 +11,7 @@
 #include "dialogue.hpp"
 #include "model.hpp"
 #include "sportpick.hpp"
+#include "texts.hpp"
 
 namespace {
 
@@ -32,8 +33,7 @@ constexpr std::array<Step, 6> Ladder{{
 // Statements: the prompt, the answer's read, the answer.
 void Expect(model::Console& Console) {
   std::int16_t Temperature = 0;
-  if (!Console.Write("Input the degree celsius: ", 0) ||
-      !Console.Read(std::span(&Temperature, 1), 1)) {
+  if (!Console.Write(texts::TemperaturePrompt, 0) || !Console.Read(std::span(&Temperature, 1), 1)) {
     return;
   }
   for (const Step& Rung : Ladder) {

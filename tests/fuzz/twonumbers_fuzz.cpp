@@ -9,6 +9,7 @@
 
 #include "dialogue.hpp"
 #include "model.hpp"
+#include "texts.hpp"
 #include DIALOGUE_HEADER
 
 namespace {
@@ -20,7 +21,7 @@ constexpr int FirstBranch = 2;
 
 void Expect(model::Console& Console) {
   std::array<std::int16_t, 2> Numbers{};
-  if (!Console.Write("Input two numbers: ", 0) || !Console.Read(Numbers, 1)) {
+  if (!Console.Write(texts::TwoNumbersPrompt, 0) || !Console.Read(Numbers, 1)) {
     return;
   }
   const auto [First, Second] = Numbers;

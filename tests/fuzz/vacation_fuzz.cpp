@@ -13,6 +13,7 @@
 
 #include "dialogue.hpp"
 #include "model.hpp"
+#include "texts.hpp"
 #include "vacation.hpp"
 
 namespace {
@@ -64,14 +65,12 @@ void Expect(model::Console& Console) {
   std::int16_t Month = 0;
   std::int16_t Day = 0;
   std::int16_t Length = 0;
-  if (!Ask("In which month does the holiday begin?", 0, Month,
-           [](int M) { return 1 <= M && M <= 12; })) {
+  if (!Ask(texts::MonthPrompt, 0, Month, [](int M) { return 1 <= M && M <= 12; })) {
     return;
   }
   const int L = LengthOf(Month);
-  if (!Ask("On which day?", 1, Day, [&](int D) { return 1 <= D && D <= L; }) ||
-      !Ask("How long (in number of days) is the holiday?", 2, Length,
-           [](int N) { return 0 <= N && N <= 32766; })) {
+  if (!Ask(texts::DayPrompt, 1, Day, [&](int D) { return 1 <= D && D <= L; }) ||
+      !Ask(texts::LengthPrompt, 2, Length, [](int N) { return 0 <= N && N <= 32766; })) {
     return;
   }
 

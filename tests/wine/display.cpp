@@ -14,6 +14,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "texts.hpp"
+
 namespace display {
 namespace {
 
@@ -200,7 +202,7 @@ Child StartUnderWine(const VirtualDisplay& On, const std::vector<std::string>& C
     }
     setenv("WINEPREFIX", Prefix.c_str(), 1);
     setenv("WINEDEBUG", "-all", 1);
-    setenv("WINEDLLOVERRIDES", "mscoree,mshtml=", 1);
+    setenv("WINEDLLOVERRIDES", "mscoree,mshtml,winemenubuilder.exe=", 1);
     setenv("DISPLAY", On.Name.c_str(), 1);
     std::vector<const char*> Arguments;
     for (const std::string& Word : Command) {
@@ -281,9 +283,9 @@ std::string AsShown(const std::string& Text) {
 
 bool IsBoxOf(const std::string& Box, int Number) {
   // Error: the system's title, as the program gives none of its own.
-  const std::string Head = "Error\n[icon]\n[OK]\nRuntime error " + std::to_string(Number) + " at ";
+  const std::string Head = "Error\n[icon]\n[OK]\n";
   return Box.starts_with(Head) &&
-         std::regex_match(Box.substr(Head.size()), std::regex("[0-9A-F]{4}:[0-9A-F]{4}\\."));
+         std::regex_match(Box.substr(Head.size()), std::regex(texts::ReportPattern(Number)));
 }
 
 ConsoleWindow::ConsoleWindow(VirtualDisplay& On, const std::string& Program, Opener How,
