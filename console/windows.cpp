@@ -164,7 +164,9 @@ ReadResult Read(unsigned char* Buffer, std::size_t Size) {
     }
     if (Done != 0 && InputIsConsole) {
       // An empty read from the console is its own Ctrl+Z line, shown with
-      // its Enter like the other.
+      // its Enter like the other: the line end counts as passed. Only
+      // Windows' own console hands the line over this way (wine's gives its
+      // bytes), so no test here reaches this.
       std::memcpy(Buffer, LineEnd.data(), LineEnd.size());
       return {ReadResult::End, LineEnd.size()};
     }

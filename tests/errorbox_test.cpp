@@ -38,6 +38,10 @@ const std::string& Prompt = texts::TemperaturePrompt;
 TEST(ErrorBox, ShowsTheReportAndWaitsUntilClosed) {
   const display::VirtualDisplay Display;
   ASSERT_FALSE(Display.Name.empty()) << "Xvfb did not start";
+  // The program starts once wine's services and desktop are up: before,
+  // its box could fail at once (the report then went to the console).
+  display::Driver Helper(Display);
+  Helper.Ask("ready", 120s);
   harness::Terminal Term(programs::Path("sportpick"), harness::OnTerminal::Both, Display.Name);
   ASSERT_TRUE(Term.WaitFor(Prompt));
   // wine's console, still setting up the terminal when the prompt shows, can

@@ -25,10 +25,11 @@
 //   nothing in another process, and the pixels of another process's window
 //   read back blank, from its own DC and from the screen's.
 // - A line longer than the window wraps onto the next row.
-// - On a busy machine wine now and then starts the program on a console
-//   with no window: its standard handles are then invalid (error 6) and it
-//   ends with 101 at its first prompt. Restarting wine on the same display
-//   gave the same again; a new display did not (ConsoleWindow::Attach).
+// - On a busy machine a console opened while wine's services are still
+//   starting may come without a window: the program's standard handles are
+//   then invalid (error 6) and it ends with 101 at its first prompt. The
+//   helper waits for the services first (ConsoleWindow::Attach also begins
+//   a start spoilt that way again).
 // - wineconsole ends with the program's status (100, 106, 255 measured); the
 //   tests take it from the program's own process, through the helper.
 // Ctrl+Break cannot be made under wine 8 (windows_test gives the handler the

@@ -297,9 +297,10 @@ ConsoleWindow::ConsoleWindow(VirtualDisplay& On, const std::string& Program, Ope
 ConsoleWindow::~ConsoleWindow() { Stop(); }
 
 void ConsoleWindow::Open() {
-  // The helper answers first, so that wine's server is up before the window.
+  // The window opens once wine's services run: before, its console could
+  // come without a window.
   Helper = std::make_unique<Driver>(Display);
-  Helper->Box();
+  Helper->Ask("ready", 120s);
   Window = Way == Opener::Wineconsole
                ? StartUnderWine(Display, {"wineconsole", Started}, Where)
                : StartUnderWine(Display, {"wine", "start", "/unix", Started}, Where);
@@ -324,7 +325,7 @@ bool ConsoleWindow::Attach(const std::string& ProcessName) {
       Last = Got.Word + " " + Got.Rest;
       return false;
     }
-    // The spoilt start was seen to repeat on the same display: a new one.
+    // Everything anew: wine, and the display it drew on.
     std::fprintf(stderr, "wine gave %s no console window (%s %s): starting it again\n",
                  ProcessName.c_str(), Got.Word.c_str(), Got.Rest.c_str());
     Stop();

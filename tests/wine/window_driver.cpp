@@ -4,6 +4,9 @@
 // window's text exactly, and reports on the error box. The Linux tests run
 // it under wine and talk to it one line at a time on its standard streams:
 //
+//   ready         wait until wine's services have started, and take a
+//                 place on the desktop (kept while the helper runs)
+//                                                      -> ok | late
 //   attach NAME   wait for a process NAME.exe and its console -> ok PID
 //                 | broken PID (a console without a window or handles)
 //                 | ended STATUS (before it had a console) | none
@@ -34,6 +37,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -42,8 +46,8 @@ DWORD ProcessId = 0;
 HANDLE ConsoleInput = INVALID_HANDLE_VALUE;
 HANDLE ConsoleOutput = INVALID_HANDLE_VALUE;
 HWND ConsoleWindow = nullptr;
-// wine's start of a console window takes seconds on a busy machine.
-constexpr DWORD AttachLimit = 90000;
+// wine starts its services and a console window in seconds on a busy machine.
+constexpr DWORD WaitLimit = 90000;
 
 DWORD FindProcess(const char* Name) {
   const HANDLE Snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
@@ -61,6 +65,40 @@ DWORD FindProcess(const char* Name) {
   }
   CloseHandle(Snapshot);
   return Found;
+}
+
+// Whether every service that starts with the system runs, and none is on
+// its way: a console opened earlier may come without its window.
+bool ServicesUp() {
+  const SC_HANDLE Manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ENUMERATE_SERVICE);
+  if (Manager == nullptr) {
+    return false;
+  }
+  std::vector<BYTE> List(1 << 16);
+  DWORD Needed = 0;
+  DWORD Count = 0;
+  DWORD Resume = 0;
+  bool Up = EnumServicesStatusExA(Manager, SC_ENUM_PROCESS_INFO, SERVICE_WIN32 | SERVICE_DRIVER,
+                                  SERVICE_STATE_ALL, List.data(), static_cast<DWORD>(List.size()),
+                                  &Needed, &Count, &Resume, nullptr) != 0;
+  const auto* Entry = reinterpret_cast<const ENUM_SERVICE_STATUS_PROCESSA*>(List.data());
+  for (DWORD I = 0; Up && I < Count; ++I) {
+    const DWORD State = Entry[I].ServiceStatusProcess.dwCurrentState;
+    const SC_HANDLE Service = OpenServiceA(Manager, Entry[I].lpServiceName, SERVICE_QUERY_CONFIG);
+    std::vector<BYTE> Config(8192);
+    auto* Start = reinterpret_cast<QUERY_SERVICE_CONFIGA*>(Config.data());
+    const bool Automatic =
+        Service != nullptr &&
+        QueryServiceConfigA(Service, Start, static_cast<DWORD>(Config.size()), &Needed) != 0 &&
+        Start->dwStartType <= SERVICE_AUTO_START;
+    Up = State != SERVICE_START_PENDING && State != SERVICE_CONTINUE_PENDING &&
+         (!Automatic || State == SERVICE_RUNNING);
+    if (Service != nullptr) {
+      CloseServiceHandle(Service);
+    }
+  }
+  CloseServiceHandle(Manager);
+  return Up;
 }
 
 std::string Hex(const std::string& Text) {
@@ -189,14 +227,22 @@ int main() {
     Line[std::strcspn(Line, "\r\n")] = '\0';
     const std::string Request = Line;
     const std::string Argument = Request.substr(Request.find(' ') + 1);
-    if (Request.starts_with("attach ")) {
+    if (Request == "ready") {
+      const DWORD Start = GetTickCount();
+      bool Up = ServicesUp();
+      for (; !Up && GetTickCount() - Start < WaitLimit; Up = ServicesUp()) {
+        Sleep(50);
+      }
+      GetDesktopWindow();
+      std::printf("%s\n", Up ? "ok" : "late");
+    } else if (Request.starts_with("attach ")) {
       // The process shows in the list before its console is there. Under
       // load wine may also start it on a console with no window, whose
       // handles are no console's: it then ends at its first write.
       const char* Reply = "none";
       DWORD Said = 0;
       const DWORD Start = GetTickCount();
-      while (std::strcmp(Reply, "none") == 0 && GetTickCount() - Start < AttachLimit) {
+      while (std::strcmp(Reply, "none") == 0 && GetTickCount() - Start < WaitLimit) {
         ProcessId = FindProcess(Argument.c_str());
         if (ProcessId == 0) {
           Sleep(50);
