@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The page's terminal: it echoes what is typed, edits the line with
-// Backspace, Ctrl+U and Ctrl+W, hands the line to the program at Enter, turns Ctrl+C into an
-// interrupt and Ctrl+D at a line's start into the end of input, as a Unix
-// terminal's line mode does. The program runs in a worker (worker.js).
+// Backspace, Ctrl+U and Ctrl+W, hands the line to the program at Enter,
+// turns Ctrl+C into an interrupt and Ctrl+D at a line's start into the end
+// of input, as a Unix terminal's line mode does. The program runs in a
+// worker (worker.js).
 "use strict";
 
 const term = new Terminal({ cols: 80, rows: 24, scrollback: 100000, convertEol: true });
