@@ -53,8 +53,13 @@ bool WriteLost = false;  // LostWrite's output was lost: the report names it
 // so the bytes only leave a trail and the rules are applied when they must
 // decide (at the end of input, at a report, at the end):
 // - The cursor starts at a line start and follows every byte written to a
-//   stream that is the terminal and, when input is the terminal, every byte
-//   read (the terminal echoed it). Other streams never move it.
+//   stream that is the terminal and, when input is the terminal, what the
+//   terminal echoed of the bytes read: all of them, or with echo off none
+//   but (with echonl) the line end. Other streams never move it.
+// - A line that input already held when a prompt went out to the terminal
+//   was echoed before the prompt: reading it moves the cursor no further.
+//   A terminal hands over whole lines, so a look just before the flush
+//   tells; a line finished during the flush itself passes for typed after.
 // - Input at the terminal that ends with the cursor mid-line owes the screen
 //   one line end: it goes to the next terminal stream written, before what
 //   goes there, or else just before the end, to output if that is the
@@ -62,9 +67,14 @@ bool WriteLost = false;  // LostWrite's output was lost: the report names it
 //   Enter was shown (its bytes count as read), so it owes nothing.
 // - A report on error at the terminal starts at a line start: one line end
 //   goes first when the cursor is mid-line, owed or not.
+// - A read at a prompt after input ended finds it ended there: a prompt
+//   left mid-line owes one line end as above.
 // - After Ctrl+C (echoed as ^C) one line end follows the pending output, to
 //   output if that is the terminal, else to error if that is; it is also
-//   the owed one.
+//   the owed one. A Ctrl+C that let a report written elsewhere finish gets
+//   one on output when the terminal showed it as ^C.
+// - Ctrl+C that gives up a stream gives up every stream leading to the
+//   same device.
 // - Pipes and files get only the program's own bytes.
 // Error is written only on the way out, when no decision is left that its
 // bytes could change: only input and output leave a trail.
@@ -73,7 +83,10 @@ struct Trails {
   bool InputIsLatest = false;  // bytes were read after the last ones written
   bool InputEndsLine = true;   // the last bytes read ended a line (or none were)
   bool OutputEndsLine = true;  // the same for the bytes written
+  bool LineEndRead = false;    // a line end was read after the last bytes written
   Known Terminal[3] = {};      // by Stream: whether it is the terminal, once asked
+  bool EchoAsked[3] = {};      // by Stream: Echo holds its terminal's echo
+  platform::Echo Echo[3] = {};
   // By Stream: Ctrl+C gave up a write there. Nothing more goes to it, so
   // that no further write can block the end again.
   bool GivenUp[3] = {};
@@ -83,10 +96,12 @@ bool LineEndOwed = false;
 void Passed(Stream Through, unsigned char Last) {
   if (Through == Stream::Input) {
     Trail.InputEndsLine = Last == '\n';
+    Trail.LineEndRead = Trail.LineEndRead || Trail.InputEndsLine;
     Trail.InputIsLatest = true;
   } else if (Through == Stream::Output) {
     Trail.OutputEndsLine = Last == '\n';
     Trail.InputIsLatest = false;
+    Trail.LineEndRead = false;
   }
 }
 
@@ -100,17 +115,36 @@ bool OnScreen(Stream Which) {
   return Answer == Known::Yes;
 }
 
+// The echo of the terminal that Which is, asked once.
+const platform::Echo& TerminalEcho(Stream Which) {
+  const auto Index = static_cast<int>(Which);
+  if (!Trail.EchoAsked[Index]) {
+    Trail.Echo[Index] = platform::EchoOf(Which);
+    Trail.EchoAsked[Index] = true;
+  }
+  return Trail.Echo[Index];
+}
+
 // Where the latest bytes on the terminal left the cursor; a stream is asked
 // about only when the answer matters.
 bool AtLineStart() {
   if (Trail.InputIsLatest && OnScreen(Stream::Input)) {
-    return Trail.InputEndsLine;
+    const platform::Echo& Shown = TerminalEcho(Stream::Input);
+    if (Shown.Typed) {
+      return Trail.InputEndsLine;
+    }
+    if (Shown.LineEnd && Trail.LineEndRead) {
+      return true;
+    }
   }
   if (OnScreen(Stream::Output)) {
     return Trail.OutputEndsLine;
   }
-  return Trail.InputEndsLine || !OnScreen(Stream::Input);
+  return !OnScreen(Stream::Input) || Trail.InputEndsLine || !TerminalEcho(Stream::Input).Typed;
 }
+
+// Input at the terminal ended with the cursor where the trail left it.
+void InputEndedHere() { LineEndOwed = OnScreen(Stream::Input) && !AtLineStart(); }
 
 [[noreturn]] void LeaveProcess(int ExitStatus) { platform::Leave(ExitStatus); }
 EndHandler End = LeaveProcess;
@@ -122,6 +156,15 @@ EndHandler End = LeaveProcess;
 
 [[noreturn]] void EndInterrupted();
 
+// Ctrl+C gave up a write to Which: nothing more goes there, by any stream.
+void GiveUp(Stream Which) {
+  GivenUpOn(Which) = true;
+  const Stream Other = Which == Stream::Output ? Stream::Error : Stream::Output;
+  if (!GivenUpOn(Other) && platform::SameDevice(Which, Other)) {
+    GivenUpOn(Other) = true;
+  }
+}
+
 // Writes the bytes; how many the system took. The first Ctrl+C lets a
 // blocked write finish and ends the program after it; once one has come,
 // the next gives up on what is still being written.
@@ -131,7 +174,7 @@ std::size_t WriteAll(Stream To, const char* Data, std::size_t Length) {
   }
   const std::size_t Taken = platform::Write(To, Data, Length, platform::InterruptPending());
   if (Taken < Length && platform::InterruptPending()) {
-    GivenUpOn(To) = true;
+    GiveUp(To);
   }
   if (!Ending && platform::InterruptPending()) {
     EndInterrupted();
@@ -272,10 +315,16 @@ unsigned FileNameHash(const char* File) {
       !platform::ShowReport({Report, static_cast<std::size_t>(To - Report)},
                             platform::InterruptPending()) &&
       platform::InterruptPending()) {
-    GivenUpOn(Stream::Error) = true;
+    GiveUp(Stream::Error);
   }
   if (GivenUpOn(Stream::Error)) {
     EndInterrupted();
+  }
+  // A Ctrl+C while the report went elsewhere: the ^C that the terminal
+  // showed is the last thing on it.
+  if (platform::InterruptPending() && !OnScreen(Stream::Error) && OnScreen(Stream::Output) &&
+      TerminalEcho(Stream::Output).Control) {
+    LineEndOwed = true;
   }
   EndOnNewLine();
   EndProgram(Number);
@@ -292,10 +341,20 @@ unsigned FileNameHash(const char* File) {
 
 // Refills the input buffer; false at end of input or when the status is set.
 bool Fill() {
-  if (Status != 0 || InputEnded) {
+  if (Status != 0) {
     return false;
   }
-  // What the user must see goes out before the program waits for input.
+  if (InputEnded) {
+    if (OnScreen(Stream::Input)) {
+      Flush();  // the prompt, as at any end of input
+      InputEndedHere();
+    }
+    return false;
+  }
+  // What the user must see goes out before the program waits for input; a
+  // line typed before it was echoed before it.
+  const bool TypedAhead = OutputLength != 0 && OnScreen(Stream::Input) &&
+                          OnScreen(Stream::Output) && platform::InputWaiting();
   Flush();
   if (Status != 0) {
     return false;
@@ -305,7 +364,9 @@ bool Fill() {
     case platform::ReadResult::Data:
       InputNext = InputBuffer;
       InputEnd = InputBuffer + Got.Count;
-      Passed(Stream::Input, InputEnd[-1]);
+      if (!TypedAhead) {
+        Passed(Stream::Input, InputEnd[-1]);
+      }
       return true;
     case platform::ReadResult::Interrupted:
       EndInterrupted();
@@ -319,7 +380,7 @@ bool Fill() {
       break;
   }
   InputEnded = true;
-  LineEndOwed = OnScreen(Stream::Input) && !AtLineStart();
+  InputEndedHere();
   return false;
 }
 

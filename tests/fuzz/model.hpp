@@ -280,6 +280,17 @@ class Console {
   // A token already begun ends at the end of input; without one that is 100.
   bool More(int Statement, bool NeedToken) {
     if (InputEnded) {
+      // Asked for again at a terminal, input ends there again: a prompt
+      // written since, left mid-line, owes its line end.
+      if (System.IsTerminal(Stream::Input)) {
+        if (!Flush()) {
+          return false;
+        }
+        if (!AtLineStart) {
+          Take(OwedLineEnd);
+          LineEndOwed = true;
+        }
+      }
       if (NeedToken) {
         EndWithError(100, Statement);
       }
@@ -397,6 +408,11 @@ class Console {
       case Pressed::GaveUp:
         EndInterrupted();
         return;
+    }
+    // A Ctrl+C shown while the report went elsewhere ends its line too.
+    if (System.Presses() > 0 && !System.IsTerminal(Stream::Error)) {
+      Take(InterruptLineEnd);
+      LineEndOwed = true;
     }
     // The end is the report's now: a Ctrl+C during the line end still owed
     // after it changes nothing but that line end.
