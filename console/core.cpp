@@ -23,13 +23,6 @@ constexpr unsigned TokenCharacters = 32;  // the rest of a longer token is ignor
 unsigned char InputBuffer[BufferSize];
 char OutputBuffer[BufferSize];
 
-int Status = 0;
-const unsigned char* InputNext = InputBuffer;
-const unsigned char* InputEnd = InputBuffer;
-bool InputEnded = false;
-std::size_t OutputLength = 0;
-bool Ending = false;  // an end is under way: no second one may start
-
 // Output goes out lazily, so a write that fails is noticed at a later
 // statement. The report still names the statement that wrote the first byte
 // the system did not take: each checked statement's pending output is a row
@@ -42,12 +35,6 @@ struct PendingWrite {
   std::size_t End;
 };
 constexpr std::size_t MostPendingWrites = 8;
-PendingWrite PendingWrites[MostPendingWrites];  // the rows before the latest
-std::size_t PendingCount = 0;
-Place LatestWrite{};            // the latest row's place: no statement's when File is null
-std::size_t CheckedLength = 0;  // the latest row's end, or 0
-Place LostWrite{};
-bool WriteLost = false;  // LostWrite's output was lost: the report names it
 
 // The screen. Whether a stream is the terminal costs a system call to ask,
 // so the bytes only leave a trail and the rules are applied when they must
@@ -79,36 +66,69 @@ bool WriteLost = false;  // LostWrite's output was lost: the report names it
 // Error is written only on the way out, when no decision is left that its
 // bytes could change: only input and output leave a trail.
 enum class Known : unsigned char { Unasked, Yes, No };
-struct Trails {
-  bool InputIsLatest = false;  // bytes were read after the last ones written
-  bool InputEndsLine = true;   // the last bytes read ended a line (or none were)
-  bool OutputEndsLine = true;  // the same for the bytes written
-  bool LineEndRead = false;    // a line end was read after the last bytes written
-  Known Terminal[3] = {};      // by Stream: whether it is the terminal, once asked
-  bool EchoAsked[3] = {};      // by Stream: Echo holds its terminal's echo
-  platform::Echo Echo[3] = {};
-  // By Stream: Ctrl+C gave up a write there. Nothing more goes to it, so
-  // that no further write can block the end again.
-  bool GivenUp[3] = {};
-} Trail;
-bool LineEndOwed = false;
+
+// All the console knows of one run, which Open resets in one statement. The
+// two buffers stay outside (clearing them at every start would cost more
+// than a dialogue), and so does the end handler, which outlives Open.
+struct State {
+  int Status = 0;  // what IoStatus() returns
+
+  // Input: the unread bytes of the input buffer.
+  struct {
+    const unsigned char* Next = InputBuffer;
+    const unsigned char* End = InputBuffer;
+    bool Ended = false;  // no more will come
+  } Input;
+
+  // Output: the bytes in the output buffer, and the places of the
+  // statements that wrote them.
+  struct {
+    std::size_t Length = 0;
+    PendingWrite Pending[MostPendingWrites] = {};  // the rows before the latest
+    std::size_t PendingCount = 0;
+    Place Latest{};                 // the latest row's place: no statement's when File is null
+    std::size_t CheckedLength = 0;  // the latest row's end, or 0
+    Place Lost{};
+    bool WriteLost = false;  // Lost's output was lost: the report names it
+  } Output;
+
+  // The screen's trail.
+  struct {
+    bool InputIsLatest = false;  // bytes were read after the last ones written
+    bool InputEndsLine = true;   // the last bytes read ended a line (or none were)
+    bool OutputEndsLine = true;  // the same for the bytes written
+    bool LineEndRead = false;    // a line end was read after the last bytes written
+    Known Terminal[3] = {};      // by Stream: whether it is the terminal, once asked
+    bool EchoAsked[3] = {};      // by Stream: Echo holds its terminal's echo
+    platform::Echo Echo[3] = {};
+    bool LineEndOwed = false;  // by input that ended mid-line, or by Ctrl+C
+  } Screen;
+
+  // The end.
+  struct {
+    bool UnderWay = false;  // no second end may start
+    // By Stream: Ctrl+C gave up a write there. Nothing more goes to it, so
+    // that no further write can block the end again.
+    bool GivenUp[3] = {};
+  } Ending;
+} Io;
 
 void Passed(Stream Through, unsigned char Last) {
   if (Through == Stream::Input) {
-    Trail.InputEndsLine = Last == '\n';
-    Trail.LineEndRead = Trail.LineEndRead || Trail.InputEndsLine;
-    Trail.InputIsLatest = true;
+    Io.Screen.InputEndsLine = Last == '\n';
+    Io.Screen.LineEndRead = Io.Screen.LineEndRead || Io.Screen.InputEndsLine;
+    Io.Screen.InputIsLatest = true;
   } else if (Through == Stream::Output) {
-    Trail.OutputEndsLine = Last == '\n';
-    Trail.InputIsLatest = false;
-    Trail.LineEndRead = false;
+    Io.Screen.OutputEndsLine = Last == '\n';
+    Io.Screen.InputIsLatest = false;
+    Io.Screen.LineEndRead = false;
   }
 }
 
-bool& GivenUpOn(Stream Which) { return Trail.GivenUp[static_cast<int>(Which)]; }
+bool& GivenUpOn(Stream Which) { return Io.Ending.GivenUp[static_cast<int>(Which)]; }
 
 bool OnScreen(Stream Which) {
-  Known& Answer = Trail.Terminal[static_cast<int>(Which)];
+  Known& Answer = Io.Screen.Terminal[static_cast<int>(Which)];
   if (Answer == Known::Unasked) {
     Answer = platform::IsTerminal(Which) ? Known::Yes : Known::No;
   }
@@ -118,33 +138,33 @@ bool OnScreen(Stream Which) {
 // The echo of the terminal that Which is, asked once.
 const platform::Echo& TerminalEcho(Stream Which) {
   const auto Index = static_cast<int>(Which);
-  if (!Trail.EchoAsked[Index]) {
-    Trail.Echo[Index] = platform::EchoOf(Which);
-    Trail.EchoAsked[Index] = true;
+  if (!Io.Screen.EchoAsked[Index]) {
+    Io.Screen.Echo[Index] = platform::EchoOf(Which);
+    Io.Screen.EchoAsked[Index] = true;
   }
-  return Trail.Echo[Index];
+  return Io.Screen.Echo[Index];
 }
 
 // Where the latest bytes on the terminal left the cursor; a stream is asked
 // about only when the answer matters.
 bool AtLineStart() {
-  if (Trail.InputIsLatest && OnScreen(Stream::Input)) {
+  if (Io.Screen.InputIsLatest && OnScreen(Stream::Input)) {
     const platform::Echo& Shown = TerminalEcho(Stream::Input);
     if (Shown.Typed) {
-      return Trail.InputEndsLine;
+      return Io.Screen.InputEndsLine;
     }
-    if (Shown.LineEnd && Trail.LineEndRead) {
+    if (Shown.LineEnd && Io.Screen.LineEndRead) {
       return true;
     }
   }
   if (OnScreen(Stream::Output)) {
-    return Trail.OutputEndsLine;
+    return Io.Screen.OutputEndsLine;
   }
-  return !OnScreen(Stream::Input) || Trail.InputEndsLine || !TerminalEcho(Stream::Input).Typed;
+  return !OnScreen(Stream::Input) || Io.Screen.InputEndsLine || !TerminalEcho(Stream::Input).Typed;
 }
 
 // Input at the terminal ended with the cursor where the trail left it.
-void InputEndedHere() { LineEndOwed = OnScreen(Stream::Input) && !AtLineStart(); }
+void InputEndedHere() { Io.Screen.LineEndOwed = OnScreen(Stream::Input) && !AtLineStart(); }
 
 [[noreturn]] void LeaveProcess(int ExitStatus) { platform::Leave(ExitStatus); }
 EndHandler End = LeaveProcess;
@@ -176,7 +196,7 @@ std::size_t WriteAll(Stream To, const char* Data, std::size_t Length) {
   if (Taken < Length && platform::InterruptPending()) {
     GiveUp(To);
   }
-  if (!Ending && platform::InterruptPending()) {
+  if (!Io.Ending.UnderWay && platform::InterruptPending()) {
     EndInterrupted();
   }
   return Taken;
@@ -184,25 +204,13 @@ std::size_t WriteAll(Stream To, const char* Data, std::size_t Length) {
 
 // Pays a line end owed to the screen, when To is the terminal.
 void StartOnNewLine(Stream To) {
-  if (LineEndOwed && OnScreen(To)) {
-    LineEndOwed = false;
-    if (WriteAll(To, platform::LineEnd.data(), platform::LineEnd.size()) > 0) {
+  if (Io.Screen.LineEndOwed && OnScreen(To)) {
+    Io.Screen.LineEndOwed = false;
+    const std::size_t Taken = WriteAll(To, platform::LineEnd.data(), platform::LineEnd.size());
+    if (Taken > 0) {
       Passed(To, '\n');
     }
   }
-}
-
-// The place of the row that holds output byte Offset; false when no
-// checked statement wrote it, so the check still to come names it.
-bool FindWriter(std::size_t Offset, Place& Writer) {
-  for (std::size_t Row = 0; Row < PendingCount; ++Row) {
-    if (PendingWrites[Row].End > Offset) {
-      Writer = PendingWrites[Row].Where;
-      return true;
-    }
-  }
-  Writer = LatestWrite;
-  return CheckedLength > Offset;
 }
 
 // Pays it just before the end, when nothing else is to be written.
@@ -211,42 +219,55 @@ void EndOnNewLine() {
   StartOnNewLine(Stream::Error);
 }
 
+// The place of the row that holds output byte Offset; false when no
+// checked statement wrote it, so the check still to come names it.
+bool FindWriter(std::size_t Offset, Place& Writer) {
+  for (std::size_t Row = 0; Row < Io.Output.PendingCount; ++Row) {
+    if (Io.Output.Pending[Row].End > Offset) {
+      Writer = Io.Output.Pending[Row].Where;
+      return true;
+    }
+  }
+  Writer = Io.Output.Latest;
+  return Io.Output.CheckedLength > Offset;
+}
+
 void Flush() {
-  if (OutputLength == 0) {
+  if (Io.Output.Length == 0) {
     return;
   }
   StartOnNewLine(Stream::Output);
-  const std::size_t Length = OutputLength;
-  OutputLength = 0;
+  const std::size_t Length = Io.Output.Length;
+  Io.Output.Length = 0;
   const std::size_t Taken = WriteAll(Stream::Output, OutputBuffer, Length);
   if (Taken > 0) {
     Passed(Stream::Output, static_cast<unsigned char>(OutputBuffer[Taken - 1]));
   }
   if (Taken < Length) {
-    if (Ending && platform::InterruptPending()) {
+    if (Io.Ending.UnderWay && platform::InterruptPending()) {
       EndProgram(Interrupted);  // given up by a second Ctrl+C: nothing more is shown
     }
     // Output of a statement checked before the error now pending would have
     // failed first, had every statement flushed: that loss is the error.
-    if (Status != WriteFailed) {
-      const bool Earlier = FindWriter(Taken, LostWrite);
-      if (Earlier || Status == 0) {
-        Status = WriteFailed;
-        WriteLost = Earlier;
+    if (Io.Status != WriteFailed) {
+      const bool Earlier = FindWriter(Taken, Io.Output.Lost);
+      if (Earlier || Io.Status == 0) {
+        Io.Status = WriteFailed;
+        Io.Output.WriteLost = Earlier;
       }
     }
   }
-  PendingCount = 0;
-  LatestWrite = {};
-  CheckedLength = 0;
+  Io.Output.PendingCount = 0;
+  Io.Output.Latest = {};
+  Io.Output.CheckedLength = 0;
 }
 
 [[noreturn]] void EndInterrupted() {
-  Ending = true;
+  Io.Ending.UnderWay = true;
   Flush();
   // The terminal echoed ^C after whatever was shown: the shell's prompt
   // starts on a new line.
-  LineEndOwed = true;
+  Io.Screen.LineEndOwed = true;
   EndOnNewLine();
   EndProgram(Interrupted);
 }
@@ -291,10 +312,10 @@ unsigned FileNameHash(const char* File) {
 // Never inlined: its buffer would bring a stack guard into CheckIo, which
 // runs after every statement.
 [[noreturn, gnu::cold, gnu::noinline]] void EndWithError(int Number, Place Where) {
-  Ending = true;
+  Io.Ending.UnderWay = true;
   Flush();
   if (OnScreen(Stream::Error) && !AtLineStart()) {
-    LineEndOwed = true;
+    Io.Screen.LineEndOwed = true;
   }
   StartOnNewLine(Stream::Error);
   char Report[64];
@@ -311,11 +332,12 @@ unsigned FileNameHash(const char* File) {
   // Written as any blocked write: the first Ctrl+C lets it finish, the next
   // gives up on it, and then the status says Ctrl+C, not the unseen error.
   // The platform writes the report itself, so it is marked given up here.
-  if (!GivenUpOn(Stream::Error) &&
-      !platform::ShowReport({Report, static_cast<std::size_t>(To - Report)},
-                            platform::InterruptPending()) &&
-      platform::InterruptPending()) {
-    GiveUp(Stream::Error);
+  if (!GivenUpOn(Stream::Error)) {
+    const bool Shown = platform::ShowReport({Report, static_cast<std::size_t>(To - Report)},
+                                            platform::InterruptPending());
+    if (!Shown && platform::InterruptPending()) {
+      GiveUp(Stream::Error);
+    }
   }
   if (GivenUpOn(Stream::Error)) {
     EndInterrupted();
@@ -324,7 +346,7 @@ unsigned FileNameHash(const char* File) {
   // showed is the last thing on it.
   if (platform::InterruptPending() && !OnScreen(Stream::Error) && OnScreen(Stream::Output) &&
       TerminalEcho(Stream::Output).Control) {
-    LineEndOwed = true;
+    Io.Screen.LineEndOwed = true;
   }
   EndOnNewLine();
   EndProgram(Number);
@@ -336,15 +358,15 @@ unsigned FileNameHash(const char* File) {
   // The output before the report goes out as any other: a Ctrl+C while it
   // is blocked ends the program there, and a loss there may be the error.
   Flush();
-  EndWithError(Status, WriteLost ? LostWrite : Where);
+  EndWithError(Io.Status, Io.Output.WriteLost ? Io.Output.Lost : Where);
 }
 
 // Refills the input buffer; false at end of input or when the status is set.
 bool Fill() {
-  if (Status != 0) {
+  if (Io.Status != 0) {
     return false;
   }
-  if (InputEnded) {
+  if (Io.Input.Ended) {
     if (OnScreen(Stream::Input)) {
       Flush();  // the prompt, as at any end of input
       InputEndedHere();
@@ -353,25 +375,25 @@ bool Fill() {
   }
   // What the user must see goes out before the program waits for input; a
   // line typed before it was echoed before it.
-  const bool TypedAhead = OutputLength != 0 && OnScreen(Stream::Input) &&
+  const bool TypedAhead = Io.Output.Length != 0 && OnScreen(Stream::Input) &&
                           OnScreen(Stream::Output) && platform::InputWaiting();
   Flush();
-  if (Status != 0) {
+  if (Io.Status != 0) {
     return false;
   }
   const platform::ReadResult Got = platform::Read(InputBuffer, BufferSize);
   switch (Got.Kind) {
     case platform::ReadResult::Data:
-      InputNext = InputBuffer;
-      InputEnd = InputBuffer + Got.Count;
+      Io.Input.Next = InputBuffer;
+      Io.Input.End = InputBuffer + Got.Count;
       if (!TypedAhead) {
-        Passed(Stream::Input, InputEnd[-1]);
+        Passed(Stream::Input, Io.Input.End[-1]);
       }
       return true;
     case platform::ReadResult::Interrupted:
       EndInterrupted();
     case platform::ReadResult::Failed:
-      Status = EndOfInput;
+      Io.Status = EndOfInput;
       break;
     case platform::ReadResult::End:
       if (Got.Count > 0) {
@@ -379,21 +401,21 @@ bool Fill() {
       }
       break;
   }
-  InputEnded = true;
+  Io.Input.Ended = true;
   InputEndedHere();
   return false;
 }
 
 [[gnu::noinline]] void PutInPieces(const char* Data, std::size_t Length) {
-  while (Status == 0 && Length > 0) {
-    if (OutputLength == BufferSize) {
+  while (Io.Status == 0 && Length > 0) {
+    if (Io.Output.Length == BufferSize) {
       Flush();
       continue;
     }
-    const std::size_t Room = BufferSize - OutputLength;
+    const std::size_t Room = BufferSize - Io.Output.Length;
     const std::size_t Count = Length < Room ? Length : Room;
-    std::memcpy(OutputBuffer + OutputLength, Data, Count);
-    OutputLength += Count;
+    std::memcpy(OutputBuffer + Io.Output.Length, Data, Count);
+    Io.Output.Length += Count;
     Data += Count;
     Length -= Count;
   }
@@ -404,9 +426,9 @@ void Put(const char* Data, std::size_t Length) {
   // compiler unrolls for a text of known length. Not memcpy: with the C
   // library's checks on, that becomes a call to a checking copy, whose
   // bound is the room tested here.
-  if (Status == 0 && Length <= BufferSize - OutputLength) {
-    std::copy_n(Data, Length, OutputBuffer + OutputLength);
-    OutputLength += Length;
+  if (Io.Status == 0 && Length <= BufferSize - Io.Output.Length) {
+    std::copy_n(Data, Length, OutputBuffer + Io.Output.Length);
+    Io.Output.Length += Length;
     return;
   }
   PutInPieces(Data, Length);
@@ -415,21 +437,21 @@ void Put(const char* Data, std::size_t Length) {
 // A new latest row for the output written since the last one, flushing
 // instead when the table is full.
 [[gnu::noinline]] void AddPendingWrite(Place Where) {
-  if (LatestWrite.File != nullptr) {
-    if (PendingCount == MostPendingWrites) {
+  if (Io.Output.Latest.File != nullptr) {
+    if (Io.Output.PendingCount == MostPendingWrites) {
       Flush();
       return;
     }
-    PendingWrites[PendingCount++] = {LatestWrite, CheckedLength};
+    Io.Output.Pending[Io.Output.PendingCount++] = {Io.Output.Latest, Io.Output.CheckedLength};
   }
-  LatestWrite = Where;
-  CheckedLength = OutputLength;
+  Io.Output.Latest = Where;
+  Io.Output.CheckedLength = Io.Output.Length;
 }
 
 // The output since the latest row is Where's.
 void NoteWrite(Place Where) {
-  if (LatestWrite.Line == Where.Line && LatestWrite.File == Where.File) {
-    CheckedLength = OutputLength;
+  if (Io.Output.Latest.Line == Where.Line && Io.Output.Latest.File == Where.File) {
+    Io.Output.CheckedLength = Io.Output.Length;
     return;
   }
   AddPendingWrite(Where);
@@ -517,44 +539,49 @@ class NumberReader {
 // the buffer, is read here at once instead of through the number machine.
 bool TakeShortDecimal(Integer16& Value) {
   constexpr std::ptrdiff_t MostDigits = 9;  // too few to reach the decimal limit
-  const unsigned char* const First = InputNext;
-  const unsigned char* const Last = InputEnd - First > MostDigits ? First + MostDigits : InputEnd;
+  const unsigned char* const First = Io.Input.Next;
+  const unsigned char* const Last =
+      Io.Input.End - First > MostDigits ? First + MostDigits : Io.Input.End;
   const unsigned char* C = First;
   std::uint32_t Magnitude = 0;
   while (C < Last && static_cast<unsigned>(*C - '0') < 10) {
     Magnitude = Magnitude * 10 + static_cast<unsigned>(*C - '0');
     ++C;
   }
-  if (C == First || C == InputEnd || !IsBlank(*C)) {
+  if (C == First || C == Io.Input.End || !IsBlank(*C)) {
     return false;
   }
-  InputNext = C;
+  Io.Input.Next = C;
   Value = static_cast<Integer16>(static_cast<std::uint16_t>(Magnitude));
   return true;
 }
 
-// Takes the token at InputNext through the number machine, refilling the
+// Takes the token at Io.Input.Next through the number machine, refilling the
 // buffer as the token goes on. Kept out of line so the short path stays lean.
 [[gnu::noinline]] Integer16 ReadToken() {
   NumberReader Number;
   unsigned Counted = 0;
   for (;;) {
-    while (InputNext < InputEnd && !IsBlank(*InputNext)) {
+    while (Io.Input.Next < Io.Input.End && !IsBlank(*Io.Input.Next)) {
       if (Counted < TokenCharacters) {
-        Number.Feed(*InputNext);
+        Number.Feed(*Io.Input.Next);
         ++Counted;
       }
-      ++InputNext;
+      ++Io.Input.Next;
     }
-    if (InputNext < InputEnd || !Fill()) {
+    if (Io.Input.Next < Io.Input.End) {
       break;  // the blank after the token stays unread
     }
+    const bool Refilled = Fill();
+    if (!Refilled) {
+      break;
+    }
   }
-  if (Status != 0) {
+  if (Io.Status != 0) {
     return 0;
   }
   if (!Number.Valid()) {
-    Status = BadNumber;
+    Io.Status = BadNumber;
     return 0;
   }
   return Number.Value();
@@ -563,36 +590,39 @@ bool TakeShortDecimal(Integer16& Value) {
 // Blanks and line ends first, reading further lines as needed; then the token.
 [[gnu::noinline]] Integer16 SkipBlanksAndRead() {
   for (;;) {
-    if (Status != 0) {
+    if (Io.Status != 0) {
       return 0;
     }
-    const unsigned char* C = InputNext;  // in a register while it moves
-    while (C < InputEnd && IsBlank(*C)) {
+    const unsigned char* C = Io.Input.Next;  // in a register while it moves
+    while (C < Io.Input.End && IsBlank(*C)) {
       ++C;
     }
-    InputNext = C;
-    if (C < InputEnd) {
+    Io.Input.Next = C;
+    if (C < Io.Input.End) {
       break;
     }
-    if (!Fill() && Status == 0) {
-      Status = EndOfInput;
+    const bool Refilled = Fill();
+    if (!Refilled && Io.Status == 0) {
+      Io.Status = EndOfInput;
     }
   }
   Integer16 Value = 0;
-  return TakeShortDecimal(Value) ? Value : ReadToken();
+  const bool Short = TakeShortDecimal(Value);
+  return Short ? Value : ReadToken();
 }
 
 // Out of line, so that the common case in SkipRestOfLine needs no stack frame.
 [[gnu::noinline]] void SkipToLineEnd() {
-  while (Status == 0) {
+  while (Io.Status == 0) {
     const void* LineEnd =
-        std::memchr(InputNext, '\n', static_cast<std::size_t>(InputEnd - InputNext));
+        std::memchr(Io.Input.Next, '\n', static_cast<std::size_t>(Io.Input.End - Io.Input.Next));
     if (LineEnd != nullptr) {
-      InputNext = static_cast<const unsigned char*>(LineEnd) + 1;
+      Io.Input.Next = static_cast<const unsigned char*>(LineEnd) + 1;
       return;
     }
-    InputNext = InputEnd;
-    if (!Fill()) {
+    Io.Input.Next = Io.Input.End;
+    const bool Refilled = Fill();
+    if (!Refilled) {
       return;
     }
   }
@@ -601,16 +631,7 @@ bool TakeShortDecimal(Integer16& Value) {
 }  // namespace
 
 void Open(int InputFd, int OutputFd, int ErrorFd) {
-  Status = 0;
-  InputNext = InputEnd = InputBuffer;
-  InputEnded = false;
-  OutputLength = 0;
-  Ending = false;
-  PendingCount = CheckedLength = 0;
-  LatestWrite = {};
-  WriteLost = false;
-  Trail = {};
-  LineEndOwed = false;
+  Io = {};
   platform::Start(InputFd, OutputFd, ErrorFd);
 }
 
@@ -619,15 +640,16 @@ int Close(Place Where) {
   if (platform::InterruptPending()) {
     EndInterrupted();
   }
-  if (Status == 0) {
+  if (Io.Status == 0) {
     EndOnNewLine();  // while output is open; a report would take it instead
   }
   // Closing is the last chance to hear that written data was lost.
-  if (!platform::CloseOutput() && Status == 0) {
-    Status = WriteFailed;
+  const bool Closed = platform::CloseOutput();
+  if (!Closed && Io.Status == 0) {
+    Io.Status = WriteFailed;
   }
   CheckIo(Where);
-  platform::EndNormally(static_cast<std::size_t>(InputEnd - InputNext));
+  platform::EndNormally(static_cast<std::size_t>(Io.Input.End - Io.Input.Next));
   return 0;
 }
 
@@ -652,33 +674,34 @@ void WriteInteger(Integer16 N) {
 void WriteLineEnd() { Put(platform::LineEnd.data(), platform::LineEnd.size()); }
 
 Integer16 ReadInteger() {
+  if (Io.Status != 0) {
+    return 0;
+  }
   // Most answers begin right where the last line ended.
   Integer16 Value = 0;
-  if (Status == 0 && TakeShortDecimal(Value)) {
-    return Value;
-  }
-  return SkipBlanksAndRead();
+  const bool Short = TakeShortDecimal(Value);
+  return Short ? Value : SkipBlanksAndRead();
 }
 
 void SkipRestOfLine() {
   // Most answers end right after their number.
-  if (Status == 0 && InputNext < InputEnd && *InputNext == '\n') {
-    ++InputNext;
+  if (Io.Status == 0 && Io.Input.Next < Io.Input.End && *Io.Input.Next == '\n') {
+    ++Io.Input.Next;
     return;
   }
   SkipToLineEnd();
 }
 
-int IoStatus() { return Status; }
+int IoStatus() { return Io.Status; }
 
 void CheckIo(Place Where) {
-  if (OutputLength != CheckedLength) {
+  if (Io.Output.Length != Io.Output.CheckedLength) {
     NoteWrite(Where);
   }
   if (platform::InterruptPending()) {
     EndInterrupted();
   }
-  if (Status != 0) {
+  if (Io.Status != 0) {
     EndWithPendingError(Where);
   }
 }

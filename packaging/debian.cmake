@@ -14,7 +14,7 @@ foreach(Program IN LISTS CONSOLE_PROGRAMS)
   string(APPEND CPACK_PACKAGE_DESCRIPTION "\n  ${Program}: ${Summary}")
 endforeach()
 string(APPEND CPACK_PACKAGE_DESCRIPTION "\n")
-set(CPACK_PACKAGE_CONTACT "Console dialogues maintainers <maintainers@users.noreply.c-seed-98d5a8d4.example>")
+set(CPACK_PACKAGE_CONTACT "${MAINTAINERS}")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # Debian's mail autoresponder is also /usr/bin/vacation: apt is to offer the
@@ -44,8 +44,17 @@ configure_gzipped(${CMAKE_CURRENT_LIST_DIR}/changelog.in ${CMAKE_BINARY_DIR}/cha
                   package-changelog)
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/copyright ${CMAKE_BINARY_DIR}/changelog.gz
         DESTINATION ${PackageDocs} COMPONENT package-docs EXCLUDE_FROM_ALL)
-# Static linking is deliberate (start-up cost); the override says so to lintian.
-install(FILES ${CMAKE_CURRENT_LIST_DIR}/lintian-overrides
+# Static linking is deliberate (start-up cost); the override says so to lintian,
+# in the one form lintian sees here: a static PIE looks to it like a shared
+# library lacking its prerequisites, a fixed-address program like what it is.
+if(HARDENING_STATIC_PIE)
+  set(LINTIAN_TAG shared-library-lacks-prerequisites)
+else()
+  set(LINTIAN_TAG statically-linked-binary)
+endif()
+configure_file(${CMAKE_CURRENT_LIST_DIR}/lintian-overrides.in ${CMAKE_BINARY_DIR}/lintian-overrides
+               @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/lintian-overrides
         DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME ${PROJECT_NAME}
         COMPONENT package-docs EXCLUDE_FROM_ALL)
 # The package holds what `cmake --install` installs, and the documents.

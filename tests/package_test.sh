@@ -82,49 +82,32 @@ licence=$(awk '/^License: Expat$/ { text = ""; next } { text = text $0 "\n" } EN
 [[ $(dpkg-deb --field "$deb" Conflicts) == vacation ]] || fail "Conflicts: not vacation"
 [[ -z $(dpkg-deb --field "$deb" Replaces) ]] || fail "the package replaces another's files"
 
-lintian --fail-on error,warning "$deb" || fail "lintian"
+lintian -I --fail-on error,warning,info "$deb" || fail "lintian"
 
-# apt installs only the host's own architecture (or one it was told of).
-if [[ $architecture != "$(dpkg --print-architecture)" ]] &&
-  ! dpkg --print-foreign-architectures | grep -qx "$architecture"; then
-  echo "package test passed (no $architecture packages installable here)"
-  exit 0
-fi
-# With Debian's vacation installed, apt stops before it changes anything.
-dpkg-query -W -f='${Status}' vacation 2>/dev/null | grep -q 'install ok installed' ||
-  fail "Debian's vacation is not installed: bash scripts/install-missing.sh vacation"
-as_root=()
-[[ $(id -u) -eq 0 ]] || as_root=(sudo -n)
-# The state of both packages and of every file either of them holds.
-state() {
-  dpkg-query -W -f='${Package} ${Status} ${Version}\n' vacation console-dialogues 2>&1 || true
-  { dpkg-query -L vacation; dpkg-deb --fsys-tarfile "$deb" | tar -t | sed 's|^\./|/|'; } |
-    sort -u | while read -r path; do
-      if [[ -f $path && ! -L $path ]]; then
-        echo "$path $(sha256sum <"$path")"
-      elif [[ -e $path ]]; then
-        echo "$path present"
-      else
-        echo "$path absent"
-      fi
-    done
+# With Debian's vacation installed, apt stops before it changes anything. Shown
+# on apt's simulation against a status file of our own: the host's packages,
+# less any vacation or ours, plus vacation, so that nothing is installed for
+# it and the host's own state is never at stake. Its dependencies are left out:
+# what is at issue is our Conflicts, not what vacation needs.
+host_status=/var/lib/dpkg/status
+awk -v RS= -v ORS='\n\n' '!/^Package: (vacation|console-dialogues)\n/' "$host_status" >"$work/without"
+cp "$work/without" "$work/beside"
+printf '%s\n' "Package: vacation" "Status: install ok installed" "Priority: optional" \
+  "Section: mail" "Architecture: $architecture" "Version: 3.3.3" \
+  "Description: email autoresponder" "" >>"$work/beside"
+host_before=$(sha256sum <"$host_status")
+# The package cache is built in memory, as it would not match the host's.
+simulate() {
+  apt-get -s --no-remove -o Dir::State::status="$1" -o APT::Architectures::="$architecture" \
+    -o Dir::Cache::pkgcache= -o Dir::Cache::srcpkgcache= install "$deb" </dev/null >"$work/apt" 2>&1
 }
-ours() { dpkg-query -W -f='${Status}' console-dialogues 2>/dev/null || true; }
-ours_before=$(ours)
-before=$(state)
-status=0
-"${as_root[@]}" apt-get install --no-remove -y -o DPkg::Lock::Timeout=300 "$deb" \
-  </dev/null >"$work/apt" 2>&1 || status=$?
-after=$(state)
-if [[ $(ours) != "$ours_before" ]]; then
-  # Leave the machine as it was, even when apt went ahead.
-  "${as_root[@]}" dpkg --purge console-dialogues >/dev/null 2>&1 || true
-  fail "apt-get went ahead beside vacation: $(cat "$work/apt")"
-fi
-((status != 0)) || fail "apt-get installed the package beside vacation: $(cat "$work/apt")"
+# Without vacation apt would go ahead: the refusal below is vacation's doing.
+simulate "$work/without" || fail "apt-get refuses the package on its own: $(cat "$work/apt")"
+grep -q "^Inst console-dialogues" "$work/apt" || fail "apt-get would not install it: $(cat "$work/apt")"
+! simulate "$work/beside" || fail "apt-get installs the package beside vacation: $(cat "$work/apt")"
 grep -q "^E: Packages need to be removed but remove is disabled" "$work/apt" ||
   fail "apt-get stopped for another reason: $(cat "$work/apt")"
 grep -A1 "will be REMOVED" "$work/apt" | grep -qw vacation ||
   fail "apt-get did not name vacation as in the way: $(cat "$work/apt")"
-[[ $after == "$before" ]] || fail "apt-get changed files: $(diff <(echo "$before") <(echo "$after"))"
+[[ $(sha256sum <"$host_status") == "$host_before" ]] || fail "the host's package state changed"
 echo "package test passed"

@@ -185,6 +185,23 @@ TEST(LostWrite, NamesTheStatementWhoseOutputWasLost) {
   EXPECT_FALSE(Places.contains(""));
 }
 
+// A prompt's write and its answer's read are two statements with two places,
+// except in vacation, whose questions are one place each (vacation_test).
+TEST(LostWrite, PromptAndReadAreTwoPlaces) {
+  for (const programs::Dialogue& D : programs::Dialogues()) {
+    if (D.Family == "vacation") {
+      continue;
+    }
+    Options Full;
+    Full.Out = harness::Output::Full;
+    const std::string Prompt = PlaceOf(RunPiped(D.Program, Full).Err, 101);
+    const std::string Read = PlaceOf(RunPiped(D.Program, "x\n").Err, 106);
+    EXPECT_NE(Prompt, "") << D.Name;
+    EXPECT_NE(Read, "") << D.Name;
+    EXPECT_NE(Prompt, Read) << D.Name;
+  }
+}
+
 // With the reader gone after the first prompt, the first statement lost is
 // the one after it, whether the program waits for each answer or has them
 // all before it writes again.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <set>
 #include <string>
 
 #include "harness.hpp"
@@ -13,6 +14,7 @@ namespace {
 
 using harness::RunPiped;
 using programs::IsReport;
+using programs::PlaceOf;
 using programs::Shows;
 const std::string Vacation = programs::Path("vacation");
 
@@ -150,6 +152,27 @@ TEST(VacationErrors, NotANumberEndsAtThatQuestion) {
   // Each statement has its own place, and the same one on every run.
   EXPECT_NE(Month.Err, Day.Err);
   EXPECT_EQ(RunPiped(Vacation, "x\n").Err, Month.Err);
+}
+
+// One routine asks all three questions, yet each question is a place of its
+// own: its lost prompt, a bad answer to it and input ending there all name it.
+TEST(VacationErrors, AQuestionsPromptAndReadShareItsPlace) {
+  harness::Options Full;
+  Full.Out = harness::Output::Full;
+  const std::set<std::string> Month{PlaceOf(RunPiped(Vacation, Full).Err, 101),
+                                    PlaceOf(RunPiped(Vacation, "x\n").Err, 106),
+                                    PlaceOf(RunPiped(Vacation, "").Err, 100)};
+  harness::Options Gone;
+  Gone.Out = harness::Output::ReaderLeaves;
+  Gone.FeedAfter = MonthPrompt;
+  Gone.Feed = {{"3\n"}};
+  const std::set<std::string> Day{PlaceOf(RunPiped(Vacation, Gone).Err, 101),
+                                  PlaceOf(RunPiped(Vacation, "3\nx\n").Err, 106),
+                                  PlaceOf(RunPiped(Vacation, "3\n").Err, 100)};
+  EXPECT_EQ(Month.size(), 1U);
+  EXPECT_EQ(Day.size(), 1U);
+  EXPECT_FALSE(Month.contains("") || Day.contains(""));
+  EXPECT_NE(Month, Day);
 }
 
 TEST(VacationErrors, ArgumentsAreIgnored) {

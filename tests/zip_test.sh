@@ -45,6 +45,9 @@ done
 for p in "${programs[@]}"; do
   grep -q "^  $p\.exe  " "$root/README.txt" || fail "README.txt does not say what $p.exe does"
 done
+# Faults are reported to an address, filled in by the build like every name.
+! grep -q '@[A-Z_]*@' "$root/README.txt" || fail "README.txt: $(grep '@[A-Z_]*@' "$root/README.txt")"
+grep -Eq '<[^ @]+@[^ @]+\.[a-z]+>' "$root/README.txt" || fail "README.txt gives no address for faults"
 for program in "$root"/*.exe; do
   dlls=$("$objdump" -p "$program" | sed -n 's/^\tDLL Name: //p' | tr 'A-Z' 'a-z' | sort | tr '\n' ' ')
   for dll in $dlls; do
