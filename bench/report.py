@@ -10,18 +10,57 @@ import subprocess
 import sys
 import tempfile
 
-BUILD, OUT, RESULTS = sys.argv[1:4]
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+BASELINES = os.path.join(ROOT, "bench", "baseline")
+FAMILIES = "tests/programs.hpp"
 
-# One typical dialogue of each family of programs, whose baseline has the
-# family's name.
-DIALOGUES = {
-    "vacation": "3\n15\n10\n",
-    "sportpick": "25\n",
-    "twonumbers": "3 7\n",
-}
-# Every program the build makes, with its family.
-with open(os.path.join(BUILD, "programs.txt"), encoding="ascii") as listed:
-    PROGRAMS = [line.split() for line in listed if line.strip()]
+
+def family_dialogues():
+    """The answers of each family's ordinary dialogue, from the tests' table
+    Families (one row a family, its fields named), as one input."""
+    with open(os.path.join(ROOT, FAMILIES), encoding="ascii") as source:
+        text = source.read()
+    table = re.search(r"std::vector<Dialogue> Families\{(.*?)\n\s*\};", text, re.S)
+    rows = re.split(r"\{\.Family = ", table.group(1))[1:] if table else []
+    if not rows:
+        sys.exit(f"{FAMILIES}: no rows found in the table Families")
+    answers = {}
+    for row in rows:
+        family = re.match(r'"(\w+)"', row).group(1)
+        typed = re.findall(r'\.Answer = "((?:[^"\\]|\\.)*)"', row)
+        answers[family] = "".join(t.encode().decode("unicode_escape") for t in typed)
+    return answers
+
+
+# One typical dialogue of each family of programs, the tests' ordinary one;
+# its baseline is bench/baseline/<family>.c.
+DIALOGUES = family_dialogues()
+
+
+def measured(build):
+    """Every program the build makes, with its family; stops at one that
+    cannot be measured, naming what to add."""
+    with open(os.path.join(build, "programs.txt"), encoding="ascii") as listed:
+        programs = [line.split() for line in listed if line.strip()]
+    for name, family in programs:
+        if family not in DIALOGUES:
+            sys.exit(f"{FAMILIES}: the table Families has no row of the family {family}, "
+                     f"of {name}")
+        if not os.path.exists(os.path.join(BASELINES, f"{family}.c")):
+            sys.exit(f"bench/baseline/{family}.c is missing: the baseline of the family "
+                     f"{family}, of {name}")
+    return programs
+
+
+# With --list, only what would be measured: a program, its family and its
+# dialogue a line.
+if sys.argv[1] == "--list":
+    for listed_name, listed_family in measured(sys.argv[2]):
+        print(listed_name, listed_family, repr(DIALOGUES[listed_family]))
+    sys.exit(0)
+
+BUILD, OUT, RESULTS = sys.argv[1:4]
+PROGRAMS = measured(BUILD)
 REFUSALS = 10_000_000
 PROFILED_REFUSALS = 200_000  # under callgrind, which runs some 50 times slower
 ROUNDS = 5
@@ -84,9 +123,6 @@ def main():
     one_dialogue_peak = {}
     dialogue_ratio = {}
     for name, base in PROGRAMS:
-        if base not in DIALOGUES:
-            print(f"{name}: no dialogue for its family {base}, not measured", file=sys.stderr)
-            continue
         dialogue = DIALOGUES[base]
         path = write_input(f"dialogue-{name}.txt", dialogue)
         ours, theirs = instructions(program(name), path), instructions(baseline(base), path)

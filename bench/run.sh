@@ -10,6 +10,8 @@ bash scripts/install-missing.sh cmake make g++ hyperfine valgrind strace python3
 
 cmake --preset programs >/dev/null
 cmake --build --preset programs -j "$(nproc)" >/dev/null
+# Every program can be measured, before anything is.
+python3 bench/report.py --list build/programs >/dev/null
 
 out=bench/out
 mkdir -p "$out"

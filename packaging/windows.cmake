@@ -1,5 +1,5 @@
 # SPDX-License-Identifier: MIT
-# One ZIP for Windows users: the four programs, a README.txt and the licence,
+# One ZIP for Windows users: the programs, a README.txt and the licence,
 # side by side in one folder. `cpack` in the build folder.
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
@@ -7,6 +7,26 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_SYSTEM_NAME windows-x64)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+
+# README.txt lists every program with its manual page's summary, the names
+# in a column.
+set(Widest 0)
+foreach(Program IN LISTS CONSOLE_PROGRAMS)
+  string(LENGTH ${Program} Length)
+  if(Length GREATER Widest)
+    set(Widest ${Length})
+  endif()
+endforeach()
+set(Lines)
+foreach(Program IN LISTS CONSOLE_PROGRAMS)
+  get_target_property(Summary ${Program} CONSOLE_SUMMARY)
+  string(LENGTH ${Program} Length)
+  math(EXPR Padding "${Widest} - ${Length} + 2")
+  string(REPEAT " " ${Padding} Gap)
+  list(APPEND Lines "  ${Program}.exe${Gap}${Summary}")
+endforeach()
+# Lines of a value keep their own line ends, so they are CR LF already.
+list(JOIN Lines "\r\n" PROGRAM_LIST)
 
 # Notepad on older Windows shows a file of LF line ends as one line.
 configure_file(${CMAKE_CURRENT_LIST_DIR}/README.txt.in ${CMAKE_BINARY_DIR}/README.txt @ONLY

@@ -9,7 +9,8 @@ build=${1:-build/release}
 
 # Every source file, build file and script names its licence at its top.
 mapfile -t licensed < <(git ls-files --cached --others --exclude-standard '*.cpp' '*.hpp' '*.c' \
-  '*.h' '*CMakeLists.txt' '*.cmake' '*.cmake.in' '*.sh' '*.py' '*.1.in' .ci/run .clang-format .clang-tidy)
+  '*.h' '*CMakeLists.txt' '*.cmake' '*.cmake.in' '*.sh' '*.py' '*.1.in' '*.js' '*.html' .ci/run .clang-format \
+  .clang-tidy)
 for file in "${licensed[@]}"; do
   head -n 2 "$file" | grep -q 'SPDX-License-Identifier: MIT' || {
     echo "$file: no SPDX-License-Identifier line at its top" >&2
@@ -22,11 +23,12 @@ clang-format --dry-run -Werror "${sources[@]}"
 
 # The programs (as the build lists them), the console and the test harness.
 # The GoogleTest files are left out: their macros cost clang-tidy half a
-# minute a file. The console's Windows side is left out too: it builds only
-# with the cross compiler's headers, whose build has its warnings as errors.
+# minute a file. The console's Windows and web sides are left out too: each
+# builds only with its own compiler's headers (mingw-w64's, emscripten's),
+# and that build has its warnings as errors.
 mapfile -t programs < <(cut -d' ' -f1 "$build/programs.txt")
 mapfile -t units < <(git ls-files --cached --others --exclude-standard 'console/*.cpp' \
-  "${programs[@]/%//*.cpp}" tests/harness.cpp | grep -v '^console/windows\.cpp$')
+  "${programs[@]/%//*.cpp}" tests/harness.cpp | grep -v -e '^console/windows\.cpp$' -e '^console/web\.cpp$')
 # The compile commands are GCC's; clang-tidy need not know its warning and
 # link-time optimisation flags.
 clang-tidy -p "$build" --quiet --warnings-as-errors='*' \

@@ -16,6 +16,11 @@ bash scripts/install-missing.sh g++-mingw-w64-x86-64-posix python3 googletest wi
 # on the x86-64 host).
 bash scripts/install-missing.sh g++-s390x-linux-gnu g++-aarch64-linux-gnu g++-i686-linux-gnu \
   qemu-user
+# The web build: emscripten, and the system's Chromium for the page's tests. Node and
+# npm come with some machines' own Node package, which conflicts with Debian's npm:
+# Debian's are installed only when there is no npm at all.
+bash scripts/install-missing.sh emscripten chromium
+command -v npm >/dev/null || bash scripts/install-missing.sh nodejs npm
 
 export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 cmake --workflow --preset release
@@ -26,3 +31,5 @@ cmake --workflow --preset windows
 cmake --workflow --preset s390x
 cmake --workflow --preset aarch64
 cmake --workflow --preset i686
+# The page's packages at the lockfile's versions (npm ci), then its tests in the browser.
+cmake --workflow --preset web

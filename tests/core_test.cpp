@@ -52,22 +52,25 @@ struct Case {
 };
 
 const std::vector<Case> Cases{
-    {"3\n7\n", "3 7" + LineEnd, 0, 3},
-    {"3 and the rest\n7 8\n", "3 7" + LineEnd, 0, 16},
-    {"  \t\n\n-12\r\n+$7fFF", "-12 32767" + LineEnd, 0, 16},
-    {"65536\n65535\n", "0 -1" + LineEnd, 0, 11},
-    {"$FFFFFFFF\n-2147483647\n", "-1 1" + LineEnd, 0, 21},
+    {.Input = "3\n7\n", .Output = "3 7" + LineEnd, .Status = 0, .Used = 3},
+    {.Input = "3 and the rest\n7 8\n", .Output = "3 7" + LineEnd, .Status = 0, .Used = 16},
+    {.Input = "  \t\n\n-12\r\n+$7fFF", .Output = "-12 32767" + LineEnd, .Status = 0, .Used = 16},
+    {.Input = "65536\n65535\n", .Output = "0 -1" + LineEnd, .Status = 0, .Used = 11},
+    {.Input = "$FFFFFFFF\n-2147483647\n", .Output = "-1 1" + LineEnd, .Status = 0, .Used = 21},
     // Only a token's first 32 characters count.
-    {std::string(31, '0') + "5" + "999\n1\n", "5 1" + LineEnd, 0, 37},
-    {"2147483648\n1\n", "", BadNumber, 0, "01A1"},
-    {"$100000000\n1\n", "", BadNumber, 0, "01A1"},
-    {"3\n-\n", "", BadNumber, 0, "02B2"},
-    {"3\n$\n", "", BadNumber, 0, "02B2"},
-    {"3\n7x\n", "", BadNumber, 0, "02B2"},
-    {"3\n\xC3\xA9\n", "", BadNumber, 0, "02B2"},
-    {"3\n", "", EndOfInput, 0, "02B2"},
-    {"3", "", EndOfInput, 0, "02B2"},
-    {"", "", EndOfInput, 0, "01A1"},
+    {.Input = std::string(31, '0') + "5" + "999\n1\n",
+     .Output = "5 1" + LineEnd,
+     .Status = 0,
+     .Used = 37},
+    {.Input = "2147483648\n1\n", .Output = "", .Status = BadNumber, .Used = 0, .Line = "01A1"},
+    {.Input = "$100000000\n1\n", .Output = "", .Status = BadNumber, .Used = 0, .Line = "01A1"},
+    {.Input = "3\n-\n", .Output = "", .Status = BadNumber, .Used = 0, .Line = "02B2"},
+    {.Input = "3\n$\n", .Output = "", .Status = BadNumber, .Used = 0, .Line = "02B2"},
+    {.Input = "3\n7x\n", .Output = "", .Status = BadNumber, .Used = 0, .Line = "02B2"},
+    {.Input = "3\n\xC3\xA9\n", .Output = "", .Status = BadNumber, .Used = 0, .Line = "02B2"},
+    {.Input = "3\n", .Output = "", .Status = EndOfInput, .Used = 0, .Line = "02B2"},
+    {.Input = "3", .Output = "", .Status = EndOfInput, .Used = 0, .Line = "02B2"},
+    {.Input = "", .Output = "", .Status = EndOfInput, .Used = 0, .Line = "01A1"},
 };
 
 const std::regex Report(texts::ReportPattern());

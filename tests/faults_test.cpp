@@ -97,20 +97,20 @@ TEST_P(FaultTest, UnreadableInputIsError100) {
 
 TEST_P(FaultTest, LostOutputIsError101AtTheFirstPrompt) {
   // Standard output is not the harness's here: what can be seen is the
-  // report and its place, which is the same however the output was lost.
+  // report and its place, the first prompt's however the output was lost.
   const Dialogue& D = GetParam();
-  std::set<std::string> Places;
+  const std::string First = programs::StatementPlace(D, 0);
+  ASSERT_NE(First, "");
+  ASSERT_NE(First, programs::StatementPlace(D, 1));
   for (const auto Out :
        {harness::Output::Full, harness::Output::ReaderGone, harness::Output::Closed}) {
     Options How;
     How.Feed = {{D.Input()}};
     How.Out = Out;
     const auto Got = RunPiped(D.Program, How);
-    EXPECT_EQ(Got.Status, 101);
-    Places.insert(PlaceOf(Got.Err, 101));
+    EXPECT_EQ(Got.Status, 101) << static_cast<int>(Out);
+    EXPECT_EQ(PlaceOf(Got.Err, 101), First) << static_cast<int>(Out) << ": " << Got.Err;
   }
-  EXPECT_EQ(Places.size(), 1U);
-  EXPECT_FALSE(Places.contains(""));
 }
 
 TEST_P(FaultTest, LostOutputAndLostReportIsStill101) {

@@ -7,13 +7,14 @@
 # stripped, the built program it was stripped from has the stack protector and
 # the C library's checked calls in code of ours. On Windows: address
 # randomisation over the whole 64-bit space, and data that cannot run.
-# Usage: hardening_test.sh BUILD OBJDUMP READELF STRIP (the toolchain's tools)
+# Usage: hardening_test.sh BUILD OBJDUMP READELF STRIP CXX (the toolchain's tools)
 set -euo pipefail
 export LC_ALL=C
 build=$(cd "$1" && pwd)
 objdump=$2
 readelf=$3
 strip=$4
+cxx=$5
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -91,8 +92,46 @@ check_pe() {
   done
 }
 
+# The C library's checks at level 3 also cover sizes known only at run time,
+# which level 2 leaves alone: a copy into a block of such a size tells the
+# levels apart. Built with the programs' flags, it must be checked wherever
+# the C library offers level 3.
+check_fortify_level() {
+  cat >"$work/probe.cpp" <<'EOF'
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+int main(int, char** Arguments) {
+  const std::size_t Size = std::strlen(Arguments[0]) + 1;
+  char* Copy = static_cast<char*>(std::malloc(Size));
+  if (Copy == nullptr) {
+    return 1;
+  }
+  std::memcpy(Copy, Arguments[0], Size);
+  std::puts(Copy);
+  std::free(Copy);
+  return 0;
+}
+EOF
+  local compile link
+  read -ra compile < <(sed -n 's/^compile //p' "$build/program-flags.txt")
+  read -ra link < <(sed -n 's/^link //p' "$build/program-flags.txt")
+  checked() {
+    "$cxx" -O2 "$@" "${link[@]}" -o "$work/probe" "$work/probe.cpp" || fail "the probe did not build with $*"
+    grep -q '^main __memcpy_chk$' < <(our_calls "$work/probe")
+  }
+  ! checked "${compile[@]}" -U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=2 ||
+    fail "the probe's copy is checked at level 2 too: it cannot tell the levels apart"
+  if checked "${compile[@]}" -U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=3; then
+    checked "${compile[@]}" ||
+      fail "the programs' flags give the C library's checks below level 3, which it offers: ${compile[*]}"
+  fi
+}
+
 case $package in
   *.deb)
+    check_fortify_level
     dpkg-deb -x "$package" "$work/root"
     for p in "${programs[@]}"; do
       check_elf "$p" "$work/root/usr/bin/$p" "$build/$p/$p"

@@ -100,6 +100,11 @@ void ResetSignals(Sigint Interrupt = Sigint::Default) {
 void LimitFileSize(std::size_t Bytes) {
   const rlimit Size{Bytes, Bytes};
   setrlimit(RLIMIT_FSIZE, &Size);
+#ifdef WINE_PREFIX
+  // The signal would end wine itself, which a Windows program never meets:
+  // there the limit is a write that fails.
+  signal(SIGXFSZ, SIG_IGN);
+#endif
 }
 
 // What the kernel shows of a running child in /proc: enough to act when it
@@ -550,10 +555,11 @@ class Pump {
       Sent = How.Interrupt.Times;  // nothing left to interrupt
       return;
     }
-    const bool Due = Sent == 0 ? (How.Interrupt.After.empty()
-                                      ? Blocked()
-                                      : Taken[0].find(How.Interrupt.After) != std::string::npos)
-                               : !SignalPending(Run.Child, SIGINT) && Blocked();
+    // The first is due once its text (if any) was written and the program
+    // blocks; each later one once the last was taken and it blocks again.
+    const bool First = Sent == 0;
+    const bool TextCame = Taken[0].find(How.Interrupt.After) != std::string::npos;
+    const bool Due = (First ? TextCame : !SignalPending(Run.Child, SIGINT)) && Blocked();
     if (Due) {
       kill(Run.Child, SIGINT);
       ++Sent;
@@ -572,12 +578,20 @@ class Pump {
       Held = {false, false};
       return true;
     }
-    const bool Done =
-        Sent == How.Interrupt.Times && (Sent == 0 ? Blocked() : !SignalPending(Run.Child, SIGINT));
-    if (Done && How.Interrupt.ThenRead) {
-      Held = {false, false};
+    // With no interrupt to send, the program has met the stream once it
+    // blocks; else once every interrupt is sent and taken.
+    const bool NoneToSend = How.Interrupt.Times == 0;
+    const bool AllSent = Sent == How.Interrupt.Times;
+    const bool Settled = NoneToSend ? Blocked() : AllSent && !SignalPending(Run.Child, SIGINT);
+    if (!Settled) {
+      return true;
     }
-    return !Done || How.Interrupt.ThenRead || !Blocked();
+    if (How.Interrupt.ThenRead) {
+      Held = {false, false};
+      return true;
+    }
+    // Left unread: the program must not block on it again.
+    return !Blocked();
   }
 
   void GiveFeed() {
@@ -589,6 +603,10 @@ class Pump {
       }
     }
     if (Run.ToChild < 0 || Holding || !Pending.empty() || FeedDone) {
+      return;
+    }
+    if (How.Interrupt.ThenFeed &&
+        (Sent < How.Interrupt.Times || SignalPending(Run.Child, SIGINT))) {
       return;
     }
     if (How.Feeding == Pace::Typed) {
@@ -730,7 +748,7 @@ Terminal::Terminal(const std::string& Program, const Setup& How)
   int Out[2] = {-1, -1};
   int Err[2] = {-1, -1};
   int Go[2] = {-1, -1};  // the program starts when the typed-ahead lines are in
-  if ((!Which.Input && pipe2(In, O_CLOEXEC) != 0) ||
+  if ((!Which.Input && How.GivenInput < 0 && pipe2(In, O_CLOEXEC) != 0) ||
       (!Which.Output && pipe2(Out, O_CLOEXEC) != 0) ||
       (!Which.Error && pipe2(Err, O_CLOEXEC) != 0) ||
       (!How.TypedAhead.empty() && pipe2(Go, O_CLOEXEC) != 0)) {
@@ -784,7 +802,7 @@ Terminal::Terminal(const std::string& Program, const Setup& How)
       }
     }
     if (!Which.Input) {
-      dup2(In[0], 0);
+      dup2(How.GivenInput >= 0 ? How.GivenInput : In[0], 0);
     }
     if (!Which.Output) {
       dup2(Out[1], 1);

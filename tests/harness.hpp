@@ -53,16 +53,19 @@ struct Piece {
   std::size_t Times = 1;
 };
 
-// Times SIGINTs: the first once standard output holds After, or with After
-// empty once the program is blocked (writing to a filled stream, or
-// waiting); each other once the one before is taken and the program is
-// blocked again. A run that interrupts keeps its input open. Without
-// ThenRead a filled stream is never read: the program must end by itself,
-// and one blocked again after the last SIGINT fails the run at once.
+// Times SIGINTs: the first once standard output holds After (if any) and
+// the program is blocked (writing to a filled stream, or waiting); each
+// other once the one before is taken and the program is blocked again. A
+// run that interrupts keeps its input open. Without ThenRead a filled
+// stream is never read: the program must end by itself, and one blocked
+// again after the last SIGINT fails the run at once. With ThenFeed the feed
+// is held until the last SIGINT is sent and taken, so that no answer comes
+// with it.
 struct Interrupts {
   int Times = 0;
   std::string After;
   bool ThenRead = true;
+  bool ThenFeed = false;
 };
 
 struct Options {
@@ -145,6 +148,9 @@ struct Setup {
   // show) and unread until released: the program's first write there blocks.
   bool FilledOutput = false;
   bool FilledErrors = false;
+  // For input not on the terminal: a descriptor the test owns (a file, say)
+  // instead of a pipe to give it through.
+  int GivenInput = -1;
   Sigint Parent = Sigint::Default;
   std::string Display{};  // the X display a Windows program may use; none when empty
 };

@@ -2,7 +2,9 @@
 // The example sessions of the README and of each manual page are what the
 // programs really show. An example is the screen as a user sees it: the
 // command, what the program writes with the answers typed after it, and
-// maybe the status (`$ echo $?`). What is typed is found by asking the
+// maybe the status (`$ echo $?`). Output that ends without a line end has
+// the shell's next prompt after it on its last line (`tennis$`). What is
+// typed is found by asking the
 // program itself: through a pipe, the text it writes before it waits for
 // each answer; the rest of that line on the screen is the answer. The answers
 // are then typed on a terminal, and the screen must match the example.
@@ -33,6 +35,7 @@ struct Example {
   std::vector<ExampleLine> Lines;
   bool Marked = false;  // the typed parts are marked, and must be right
   std::optional<int> Status;
+  bool EndsLine = true;  // false when the shell's prompt follows on the last line
 
   friend void PrintTo(const Example& E, std::ostream* To) { *To << E.Where; }
 };
@@ -75,7 +78,7 @@ ExampleLine FromPage(const std::string& Line) {
 // All; Lines[0] is the command.
 void AddExample(std::vector<Example>& All, const std::string& Where,
                 const std::vector<ExampleLine>& Block, bool Marked) {
-  Example E{Where, "", {}, Marked, std::nullopt};
+  Example E{Where, "", {}, Marked, std::nullopt, true};
   if (Block.empty() || !Block[0].Text.starts_with("$ ") || !IsProgram(Block[0].Text.substr(2))) {
     throw std::runtime_error(Where + ": an example starts with \"$ \" and a program's name");
   }
@@ -89,6 +92,10 @@ void AddExample(std::vector<Example>& All, const std::string& Where,
       throw std::runtime_error(Where + ": a second command in one example: " + Block[I].Text);
     }
     E.Lines.push_back(Block[I]);
+    if (I + 1 == Block.size() && Block[I].Text.size() > 1 && Block[I].Text.ends_with("$")) {
+      E.Lines.back().Text.pop_back();
+      E.EndsLine = false;
+    }
   }
   All.push_back(E);
 }
@@ -150,6 +157,9 @@ TEST_P(ExampleTest, IsWhatTheProgramShows) {
   for (const ExampleLine& Line : E.Lines) {
     Screen += Line.Text + "\n";
   }
+  if (!E.EndsLine) {
+    Screen.pop_back();
+  }
 
   // What the program writes before each answer (Before), and the answers.
   std::vector<std::string> Before;
@@ -194,14 +204,7 @@ TEST_P(ExampleTest, IsWhatTheProgramShows) {
     Expected += Answers[I] + "\n";
   }
   EXPECT_EQ(Term.Finish(), Run.Status);
-  // Whether an answer left open at the end gets a line end on the screen is
-  // the terminal's business: the example shows the shell's next prompt on a
-  // line of its own either way.
-  std::string Shown = Term.Screen();
-  if (!Shown.ends_with("\n")) {
-    Shown += "\n";
-  }
-  EXPECT_EQ(Shown, Screen);
+  EXPECT_EQ(Term.Screen(), Screen);
 }
 
 std::string NameOf(const ::testing::TestParamInfo<Example>& Info) {

@@ -43,6 +43,20 @@ inline const std::string& Path(std::string_view Name) {
   throw std::invalid_argument("the build makes no program " + std::string(Name));
 }
 
+// Where every program of Family is built, in the build's order.
+inline std::vector<std::string> PathsOf(std::string_view Family) {
+  std::vector<std::string> Paths;
+  for (const Program& P : All) {
+    if (P.Family == Family) {
+      Paths.push_back(P.Path);
+    }
+  }
+  if (Paths.empty()) {
+    throw std::invalid_argument("the build makes no program of the family " + std::string(Family));
+  }
+  return Paths;
+}
+
 inline const std::regex Report(texts::ReportPattern() + "\n");
 
 // Err is one report of error Number.
@@ -77,8 +91,8 @@ struct Step {
 
 // One ordinary run of a program: its questions, answers and result.
 struct Dialogue {
-  std::string Name;
-  std::string Program;
+  std::string Name = {};  // of the program, with Program; not in a family's row
+  std::string Program = {};
   std::string Family;
   std::vector<Step> Steps;
   std::string Result;
@@ -110,23 +124,34 @@ struct Dialogue {
 // One ordinary run of every program the build makes, its family's.
 inline const std::vector<Dialogue>& Dialogues() {
   static const std::vector<Dialogue> Runs = [] {
+    // One row a family, shared by its programs; a new family adds its row.
     const std::vector<Dialogue> Families{
-        {"",
-         "",
-         "vacation",
-         {{texts::MonthPrompt, "3\n"}, {texts::DayPrompt, "15\n"}, {texts::LengthPrompt, "10\n"}},
-         "Your holiday begins on March 15, and ends on March 25.\n",
-         "3",
-         "\n"},
-        {"", "", "sportpick", {{texts::TemperaturePrompt, "25\n"}}, "tennis", "25", "\n"},
-        {"", "", "twonumbers", {{texts::TwoNumbersPrompt, "3 7\n"}}, "7\n", "3", " 7\n"},
+        {.Family = "vacation",
+         .Steps = {{.Prompt = texts::MonthPrompt, .Answer = "3\n"},
+                   {.Prompt = texts::DayPrompt, .Answer = "15\n"},
+                   {.Prompt = texts::LengthPrompt, .Answer = "10\n"}},
+         .Result = "Your holiday begins on March 15, and ends on March 25.\n",
+         .FirstNumber = "3",
+         .FirstLineRest = "\n"},
+        {.Family = "sportpick",
+         .Steps = {{.Prompt = texts::TemperaturePrompt, .Answer = "25\n"}},
+         .Result = "tennis",
+         .FirstNumber = "25",
+         .FirstLineRest = "\n"},
+        {.Family = "twonumbers",
+         .Steps = {{.Prompt = texts::TwoNumbersPrompt, .Answer = "3 7\n"}},
+         .Result = "7\n",
+         .FirstNumber = "3",
+         .FirstLineRest = " 7\n"},
     };
     std::vector<Dialogue> Each;
     for (const Program& P : programs::All) {
       const auto Family = std::find_if(Families.begin(), Families.end(),
                                        [&](const Dialogue& D) { return D.Family == P.Family; });
       if (Family == Families.end()) {
-        throw std::invalid_argument("the tests know no dialogue of the family " + P.Family);
+        throw std::invalid_argument(
+            "tests/programs.hpp: the table Families has no row of the family " + P.Family +
+            ", of " + P.Name);
       }
       Each.push_back(*Family);
       Each.back().Name = P.Name;
@@ -145,6 +170,22 @@ inline const Dialogue& FirstOf(std::string_view Family) {
     }
   }
   throw std::invalid_argument("the build makes no program of the family " + std::string(Family));
+}
+
+// The place of a dialogue's write statement Statement: prompts 0 to
+// Steps.size() - 1, then the result. The answers are typed one by one, so that
+// each prompt goes out before its answer is read, and the output may hold
+// all but the last byte of that statement's: the report names the one
+// statement whose output was cut.
+inline std::string StatementPlace(const Dialogue& D, std::size_t Statement) {
+  harness::Options How;
+  How.Feeding = harness::Pace::Typed;
+  for (const Step& S : D.Steps) {
+    How.Feed.push_back({S.Answer});
+  }
+  How.Out = harness::Output::LimitedFile;
+  How.FileLimit = (Statement < D.Steps.size() ? D.Prompts(Statement + 1) : D.Output()).size() - 1;
+  return PlaceOf(harness::RunPiped(D.Program, How).Err, 101);
 }
 
 // A run wrote exactly Out and ended with Status; standard error is empty

@@ -1,21 +1,35 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Builds this source tree twice, from two folders of different names, as a
-# user would (the preset's workflow, or configure, build and cpack), and
-# requires bit-identical programs and package, with every time in the
-# package the last commit's; then packages one copy again without its .git,
-# which must take the time of the changelog's newest entry.
+# Builds this source tree twice, from two folders of different names and in
+# two time zones, as a user would (the preset's workflow, or configure, build
+# and cpack), and requires bit-identical programs and package, with every
+# time in the package the last commit's; then packages one copy again
+# without its .git, which must take the time of the changelog's newest entry.
 #
-#   reproducible_test.sh [programs|windows-package]
+#   reproducible_test.sh [programs|windows-package|web]
 #
 # programs: the Linux executables and the .deb (the default);
-# windows-package: the .exe files and the ZIP.
+# windows-package: the .exe files and the ZIP;
+# web: each program's script and .wasm, and the page's ZIP (which the
+# build makes; its tests are not built).
 set -euo pipefail
 preset=${1:-programs}
 source=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 unset SOURCE_DATE_EPOCH
+
+configure=()
+[[ $preset != web ]] || configure=(-DBUILD_TESTING=OFF)
+# Makes the package in the current build folder, again if it is there.
+package() {
+  if [[ $preset == web ]]; then
+    rm -f ./*-web.zip
+    cmake --build . >/dev/null
+  else
+    cpack >/dev/null
+  fi
+}
 
 fail() {
   echo "FAIL: $*" >&2
@@ -24,22 +38,30 @@ fail() {
 
 # Each copy holds the files as they are now (all but those git ignores), in
 # one commit made at the source tree's last commit time, so that the build
-# finds that time as it would in a clone.
+# finds that time as it would in a clone; its author date is a day and a
+# half earlier, as when a commit is rebased or picked, and must not be taken.
+# The copies are built in time zones of their own, 5 h 45 min apart (POSIX
+# zone rules, which need no zone database): a time taken in local time
+# differs between them.
 commit_time=$(git -C "$source" log -1 --format=%ct)
+author_time=$((commit_time - 129600))
 copies=("$work/a" "$work/another-folder/with a longer name")
-for copy in "${copies[@]}"; do
+zones=(UTC0 XST-5:45)
+for i in "${!copies[@]}"; do
+  copy=${copies[i]}
   mkdir -p "$copy"
   (cd "$source" && git ls-files -z --cached --others --exclude-standard |
     xargs -0 -I{} sh -c '[ ! -e "$1" ] || cp --parents "$1" "$2"' - {} "$copy")
   (
+    export TZ=${zones[i]}
     cd "$copy"
     git init -q
     git add -A
-    GIT_AUTHOR_DATE="@$commit_time" GIT_COMMITTER_DATE="@$commit_time" \
+    GIT_AUTHOR_DATE="@$author_time" GIT_COMMITTER_DATE="@$commit_time" \
       git -c user.name=build -c user.email=build@example.invalid commit -qm copy
-    cmake --preset "$preset" >/dev/null
+    cmake --preset "$preset" "${configure[@]}" >/dev/null
     cmake --build --preset "$preset" >/dev/null
-    cd "build/$preset" && cpack >/dev/null
+    cd "build/$preset" && package
   )
 done
 
@@ -49,6 +71,7 @@ mapfile -t programs < <(cut -d' ' -f1 "$a/programs.txt")
 ((${#programs[@]} > 0)) || fail "the build lists no programs"
 case $preset in
   windows-package) executable=%s.exe package=*.zip ;;
+  web) executable=%s.wasm package=*-web.zip ;;
   *) executable=%s package=*.deb ;;
 esac
 files=()
@@ -92,6 +115,6 @@ stamped "$a/${files[-1]}" "$commit_time"
 changelog_time=$(date -u -d "$(sed -n 's/^ -- .*>  //p' "$source/packaging/changelog.in" | head -1)" +%s)
 [[ $changelog_time != "$commit_time" ]] || fail "the commit is as old as the changelog: nothing to tell apart"
 rm -rf "${copies[1]}/.git"
-(cd "$b" && cpack >/dev/null)
+(cd "$b" && TZ=${zones[1]} package)
 stamped "$b/${files[-1]}" "$changelog_time"
 echo "reproducible: ${files[*]}"

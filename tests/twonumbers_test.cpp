@@ -6,6 +6,7 @@
 #include <ostream>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "harness.hpp"
 #include "programs.hpp"
@@ -17,6 +18,8 @@ using harness::RunPiped;
 using programs::Shows;
 
 const std::string& Prompt = texts::TwoNumbersPrompt;
+// Every program that asks and answers so.
+const std::vector<std::string> FamilyPrograms = programs::PathsOf("twonumbers");
 
 struct PairCase {
   std::string Input;
@@ -36,7 +39,7 @@ TEST_P(TwoNumbersTest, WritesTheLargerOnALineOfItsOwn) {
 
 INSTANTIATE_TEST_SUITE_P(
     Pairs, TwoNumbersTest,
-    ::testing::Combine(::testing::Values(programs::Path("strictmax"), programs::Path("eithermax")),
+    ::testing::Combine(::testing::ValuesIn(FamilyPrograms),
                        ::testing::Values(PairCase{"3 7\n", "7"}, PairCase{"7 3\n", "7"},
                                          PairCase{"-5 -9\n", "-5"}, PairCase{"4 4\n", "4"},
                                          PairCase{"-1 65535\n", "-1"}, PairCase{"3 7 9\n", "7"},
@@ -55,9 +58,7 @@ TEST_P(TwoNumbersErrorTest, ABadOrMissingNumberComparesNothing) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, TwoNumbersErrorTest,
-                         ::testing::Values(programs::Path("strictmax"),
-                                           programs::Path("eithermax")));
+INSTANTIATE_TEST_SUITE_P(Programs, TwoNumbersErrorTest, ::testing::ValuesIn(FamilyPrograms));
 
 class TwoNumbersTerminalTest : public ::testing::TestWithParam<std::string> {};
 
@@ -71,8 +72,6 @@ TEST_P(TwoNumbersTerminalTest, SecondNumberOnItsOwnLineGetsNoSecondPrompt) {
   EXPECT_EQ(Term.Screen(), Prompt + "3\n7 9\n7\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, TwoNumbersTerminalTest,
-                         ::testing::Values(programs::Path("strictmax"),
-                                           programs::Path("eithermax")));
+INSTANTIATE_TEST_SUITE_P(Programs, TwoNumbersTerminalTest, ::testing::ValuesIn(FamilyPrograms));
 
 }  // namespace

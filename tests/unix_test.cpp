@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -124,22 +125,25 @@ TEST(SharedInputFile, EachProgramLeavesItJustPastItsAnswers) {
 }
 
 TEST(InheritedSigint, BlockedIsUnblockedAndIgnoredStaysIgnored) {
+  // The SIGINT comes at the prompt, and the answer, if any, only once it is
+  // taken: a program deaf to it waits on until its time limit.
   struct Case {
     harness::Sigint Parent;
+    std::string Answer;
     std::string Out;
     int Status;
   };
   const std::vector<Case> Cases{
-      {harness::Sigint::Default, TemperaturePrompt, 255},
-      {harness::Sigint::Blocked, TemperaturePrompt, 255},
-      {harness::Sigint::Ignored, TemperaturePrompt + "tennis", 0},
+      {harness::Sigint::Default, "", TemperaturePrompt, 255},
+      {harness::Sigint::Blocked, "", TemperaturePrompt, 255},
+      {harness::Sigint::Ignored, "25\n", TemperaturePrompt + "tennis", 0},
   };
   for (const Case& C : Cases) {
     Options How;
     How.Parent = C.Parent;
-    How.FeedAfter = TemperaturePrompt;
-    How.Interrupt = {1, TemperaturePrompt};
-    How.Feed = {{"25\n"}};
+    How.Interrupt = {.Times = 1, .After = TemperaturePrompt, .ThenFeed = true};
+    How.Feed = {{C.Answer}};
+    How.Limit = std::chrono::seconds(10);
     const auto Got = RunPiped(programs::Path("sportpick"), How);
     const int Row = static_cast<int>(&C - Cases.data());
     EXPECT_EQ(Got.Out, C.Out) << Row;
@@ -202,12 +206,16 @@ TEST(LostWrite, PromptAndReadAreTwoPlaces) {
   }
 }
 
+using programs::StatementPlace;
+
 // With the reader gone after the first prompt, the first statement lost is
 // the one after it, whether the program waits for each answer or has them
 // all before it writes again.
-TEST(LostWrite, NamesTheSamePlaceHoweverTheAnswersCome) {
+TEST(LostWrite, NamesTheStatementAfterTheFirstPromptHoweverTheAnswersCome) {
   for (const programs::Dialogue& D : programs::Dialogues()) {
-    std::set<std::string> Places;
+    const std::string Expected = StatementPlace(D, 1);
+    ASSERT_NE(Expected, "") << D.Name;
+    ASSERT_NE(Expected, StatementPlace(D, 0)) << D.Name;
     for (const auto Pace : {harness::Pace::AtOnce, harness::Pace::Typed}) {
       Options How;
       How.Out = harness::Output::ReaderLeaves;
@@ -218,64 +226,77 @@ TEST(LostWrite, NamesTheSamePlaceHoweverTheAnswersCome) {
       }
       const auto Got = RunPiped(D.Program, How);
       EXPECT_EQ(Got.Status, 101) << D.Name;
-      Places.insert(PlaceOf(Got.Err, 101));
+      EXPECT_EQ(PlaceOf(Got.Err, 101), Expected) << D.Name << ": " << Got.Err;
     }
-    EXPECT_EQ(Places.size(), 1U) << D.Name;
-    EXPECT_FALSE(Places.contains("")) << D.Name;
   }
 }
 
 // Output that the system takes only in part (a file size limit): the report
-// names the statement of the first byte not taken, however input came. Only
-// the last statement is cut: typed answers with the limit at its first byte
-// say which place that is.
+// names the statement of the first byte not taken, however input came. With
+// the answers read at once, every prompt after the first and the result are
+// pending together, and the limit falls in one of them or between two.
 TEST(LimitedOutput, NamesTheStatementOfTheFirstByteNotTaken) {
   for (const programs::Dialogue& D : programs::Dialogues()) {
+    std::vector<std::string> Places;  // by statement: the prompts, then the result
+    for (std::size_t Statement = 0; Statement <= D.Steps.size(); ++Statement) {
+      Places.push_back(StatementPlace(D, Statement));
+      ASSERT_NE(Places.back(), "") << D.Name << " " << Statement;
+      ASSERT_EQ(std::set(Places.begin(), Places.end()).size(), Places.size()) << D.Name;
+    }
+    // Answers at once come from a file, typed ones through a pipe.
     struct Case {
-      harness::Input In;
       harness::Pace Feeding;
       std::size_t Limit;
+      std::size_t Statement;
     };
-    const std::size_t Prompts = D.Prompts(D.Steps.size()).size();
-    const std::size_t All = D.Output().size();
-    std::set<std::string> Places;
-    for (const auto& [In, Feeding, Limit] :
-         {Case{harness::Input::Pipe, harness::Pace::Typed, Prompts},
-          Case{harness::Input::File, harness::Pace::AtOnce, All - 1},
-          Case{harness::Input::Pipe, harness::Pace::Typed, All - 1}}) {
+    const std::size_t Result = D.Steps.size();
+    std::vector<Case> Cases{{harness::Pace::AtOnce, D.Output().size() - 1, Result}};
+    // At the end of each prompt, and one byte into what follows it.
+    for (std::size_t Question = 0; Question < D.Steps.size(); ++Question) {
+      const std::size_t Asked = D.Prompts(Question + 1).size();
+      for (const std::size_t Limit : {Asked, Asked + 1}) {
+        for (const auto Pace : {harness::Pace::AtOnce, harness::Pace::Typed}) {
+          Cases.push_back({Pace, Limit, Question + 1});
+        }
+      }
+    }
+    for (const Case& C : Cases) {
       Options How;
-      How.In = In;
-      How.Feeding = Feeding;
+      How.In = C.Feeding == harness::Pace::Typed ? harness::Input::Pipe : harness::Input::File;
+      How.Feeding = C.Feeding;
       for (const programs::Step& S : D.Steps) {
         How.Feed.push_back({S.Answer});
       }
       How.Out = harness::Output::LimitedFile;
-      How.FileLimit = Limit;
+      How.FileLimit = C.Limit;
       const auto Got = RunPiped(D.Program, How);
-      EXPECT_EQ(Got.Out, D.Output().substr(0, Limit)) << D.Name;
-      EXPECT_EQ(Got.Status, 101) << D.Name;
-      Places.insert(PlaceOf(Got.Err, 101));
+      const std::string Row = D.Name + " cut at " + std::to_string(C.Limit) +
+                              (C.Feeding == harness::Pace::Typed ? ", typed" : "");
+      EXPECT_EQ(Got.Out, D.Output().substr(0, C.Limit)) << Row;
+      EXPECT_EQ(Got.Status, 101) << Row;
+      EXPECT_EQ(PlaceOf(Got.Err, 101), Places[C.Statement]) << Row << ": " << Got.Err;
     }
-    EXPECT_EQ(Places.size(), 1U) << D.Name;
-    EXPECT_FALSE(Places.contains("")) << D.Name;
   }
 }
 
 // Had every statement flushed, the lost question would have failed before
 // the bad answer after it was read: the loss is the error, at the question.
 TEST(LimitedOutput, ALossBeforeABadAnswerIsTheError) {
+  const programs::Dialogue& Vacation = programs::FirstOf("vacation");
+  const std::string Month = StatementPlace(Vacation, 0);
+  ASSERT_NE(Month, "");
   Options How;
   How.In = harness::Input::File;
   How.Out = harness::Output::LimitedFile;
   How.FileLimit = 40;  // the month question, and two bytes of it again
   How.Feed = {{"13\nx\n"}};
-  const auto Bad = RunPiped(programs::Path("vacation"), How);
+  const auto Bad = RunPiped(Vacation.Program, How);
   How.Feed = {{"13\n3\n15\n10\n"}};
-  const auto Good = RunPiped(programs::Path("vacation"), How);
+  const auto Good = RunPiped(Vacation.Program, How);
   EXPECT_EQ(Bad.Status, 101) << Bad.Err;
   EXPECT_EQ(Good.Status, 101) << Good.Err;
-  EXPECT_EQ(PlaceOf(Bad.Err, 101), PlaceOf(Good.Err, 101));
-  EXPECT_NE(PlaceOf(Bad.Err, 101), "");
+  EXPECT_EQ(PlaceOf(Bad.Err, 101), Month) << Bad.Err;
+  EXPECT_EQ(PlaceOf(Good.Err, 101), Month) << Good.Err;
 }
 
 using programs::WithoutPlaces;
@@ -311,97 +332,117 @@ const harness::OnTerminal InputPiped{.Input = false};
 // it; only bytes on the terminal move the cursor, and nothing is added to a
 // pipe.
 const std::vector<TerminalCase> TerminalCases{
-    {"AnswerAfterPartialLine",
-     "sportpick",
-     All,
-     {{TemperaturePrompt, "12\x04"}, {"", "\x04"}},
-     TemperaturePrompt + "12\ngolf",
-     0},
-    {"ReportRightAfterPrompt",
-     "vacation",
-     All,
-     {{MonthPrompt, "\x04"}},
-     MonthPrompt + "\n" + Report(100),
-     100},
-    {"AnswerAfterSecondPartialLine",
-     "strictmax",
-     All,
-     {{TwoNumbersPrompt, "3 4\x04"}, {"", "\x04"}},
-     TwoNumbersPrompt + "3 4\n4\n",
-     0},
+    {.Name = "AnswerAfterPartialLine",
+     .Program = "sportpick",
+     .Streams = All,
+     .Steps = {{TemperaturePrompt, "12\x04"}, {"", "\x04"}},
+     .Screen = TemperaturePrompt + "12\ngolf",
+     .Status = 0},
+    {.Name = "ReportRightAfterPrompt",
+     .Program = "vacation",
+     .Streams = All,
+     .Steps = {{MonthPrompt, "\x04"}},
+     .Screen = MonthPrompt + "\n" + Report(100),
+     .Status = 100},
+    {.Name = "AnswerAfterSecondPartialLine",
+     .Program = "strictmax",
+     .Streams = All,
+     .Steps = {{TwoNumbersPrompt, "3 4\x04"}, {"", "\x04"}},
+     .Screen = TwoNumbersPrompt + "3 4\n4\n",
+     .Status = 0},
     // Enter already started the line: nothing is added.
-    {"ReportAfterWholeLine",
-     "strictmax",
-     All,
-     {{TwoNumbersPrompt, "3\n"}, {"", "\x04"}},
-     TwoNumbersPrompt + "3\n" + Report(100),
-     100},
+    {.Name = "ReportAfterWholeLine",
+     .Program = "strictmax",
+     .Streams = All,
+     .Steps = {{TwoNumbersPrompt, "3\n"}, {"", "\x04"}},
+     .Screen = TwoNumbersPrompt + "3\n" + Report(100),
+     .Status = 100},
+    // The prompt after a whole line moved the cursor off the line start.
+    {.Name = "ReportAfterPromptThatFollowedAWholeLine",
+     .Program = "vacation",
+     .Streams = All,
+     .Steps = {{MonthPrompt, "3\n"}, {DayPrompt, "\x04"}},
+     .Screen = MonthPrompt + "3\n" + DayPrompt + "\n" + Report(100),
+     .Status = 100},
     // Input ended before the next prompt, which the report must not follow.
-    {"ReportAfterPromptThatFollowedTheEnd",
-     "vacation",
-     All,
-     {{MonthPrompt, "3\x04"}, {"", "\x04"}},
-     MonthPrompt + "3\n" + DayPrompt + "\n" + Report(100),
-     100},
-    {"ReportAfterThirdPrompt",
-     "vacation",
-     All,
-     {{MonthPrompt, "3\n"}, {DayPrompt, "12\x04"}, {"", "\x04"}},
-     MonthPrompt + "3\n" + DayPrompt + "12\n" + LengthPrompt + "\n" + Report(100),
-     100},
+    {.Name = "ReportAfterPromptThatFollowedTheEnd",
+     .Program = "vacation",
+     .Streams = All,
+     .Steps = {{MonthPrompt, "3\x04"}, {"", "\x04"}},
+     .Screen = MonthPrompt + "3\n" + DayPrompt + "\n" + Report(100),
+     .Status = 100},
+    {.Name = "ReportAfterThirdPrompt",
+     .Program = "vacation",
+     .Streams = All,
+     .Steps = {{MonthPrompt, "3\n"}, {DayPrompt, "12\x04"}, {"", "\x04"}},
+     .Screen = MonthPrompt + "3\n" + DayPrompt + "12\n" + LengthPrompt + "\n" + Report(100),
+     .Status = 100},
     // The prompts are in a file: the screen shows only the echo.
-    {"OutputPipedReportAfterWholeLine",
-     "vacation",
-     OutputPiped,
-     {{MonthPrompt, "3\n"}, {DayPrompt, "\x04"}},
-     "3\n" + Report(100),
-     100,
-     MonthPrompt + DayPrompt},
-    {"OutputPipedAnswerAfterPartialLine",
-     "sportpick",
-     OutputPiped,
-     {{TemperaturePrompt, "12\x04"}, {"", "\x04"}},
-     "12\n",
-     0,
-     TemperaturePrompt + "golf"},
-    {"OutputPipedReportAfterPartialLine",
-     "strictmax",
-     OutputPiped,
-     {{TwoNumbersPrompt, "3\x04"}, {"", "\x04"}},
-     "3\n" + Report(100),
-     100,
-     TwoNumbersPrompt},
+    {.Name = "OutputPipedReportAfterWholeLine",
+     .Program = "vacation",
+     .Streams = OutputPiped,
+     .Steps = {{MonthPrompt, "3\n"}, {DayPrompt, "\x04"}},
+     .Screen = "3\n" + Report(100),
+     .Status = 100,
+     .PipedOutput = MonthPrompt + DayPrompt},
+    {.Name = "OutputPipedAnswerAfterPartialLine",
+     .Program = "sportpick",
+     .Streams = OutputPiped,
+     .Steps = {{TemperaturePrompt, "12\x04"}, {"", "\x04"}},
+     .Screen = "12\n",
+     .Status = 0,
+     .PipedOutput = TemperaturePrompt + "golf"},
+    {.Name = "OutputPipedReportAfterPartialLine",
+     .Program = "strictmax",
+     .Streams = OutputPiped,
+     .Steps = {{TwoNumbersPrompt, "3\x04"}, {"", "\x04"}},
+     .Screen = "3\n" + Report(100),
+     .Status = 100,
+     .PipedOutput = TwoNumbersPrompt},
     // Nothing is echoed from a pipe: the cursor stays after the prompt.
-    {"InputPipedBadNumber",
-     "vacation",
-     InputPiped,
-     {{"", "x\n"}},
-     MonthPrompt + "\n" + Report(106),
-     106},
-    {"InputPipedEmpty", "vacation", InputPiped, {}, MonthPrompt + "\n" + Report(100), 100},
-    {"InputPipedWithoutLineEnd",
-     "sportpick",
-     InputPiped,
-     {{"", "12"}},
-     TemperaturePrompt + "golf",
-     0},
+    {.Name = "InputPipedBadNumber",
+     .Program = "vacation",
+     .Streams = InputPiped,
+     .Steps = {{"", "x\n"}},
+     .Screen = MonthPrompt + "\n" + Report(106),
+     .Status = 106},
+    {.Name = "InputPipedEmpty",
+     .Program = "vacation",
+     .Streams = InputPiped,
+     .Steps = {},
+     .Screen = MonthPrompt + "\n" + Report(100),
+     .Status = 100},
+    {.Name = "InputPipedWithoutLineEnd",
+     .Program = "sportpick",
+     .Streams = InputPiped,
+     .Steps = {{"", "12"}},
+     .Screen = TemperaturePrompt + "golf",
+     .Status = 0},
+    // The report is in a file and nothing was echoed: no line end is owed.
+    {.Name = "InputAndErrorsPipedBadNumber",
+     .Program = "vacation",
+     .Streams = {.Input = false, .Error = false},
+     .Steps = {{"", "x\n"}},
+     .Screen = MonthPrompt,
+     .Status = 106,
+     .PipedErrors = Report(106)},
     // The report is in a file; the line end owed to the screen still comes.
-    {"ErrorsPipedReportAfterPartialLine",
-     "strictmax",
-     ErrorsPiped,
-     {{TwoNumbersPrompt, "3\x04"}, {"", "\x04"}},
-     TwoNumbersPrompt + "3\n",
-     100,
-     "",
-     Report(100)},
-    {"ErrorsPipedReportRightAfterPrompt",
-     "vacation",
-     ErrorsPiped,
-     {{MonthPrompt, "\x04"}},
-     MonthPrompt + "\n",
-     100,
-     "",
-     Report(100)},
+    {.Name = "ErrorsPipedReportAfterPartialLine",
+     .Program = "strictmax",
+     .Streams = ErrorsPiped,
+     .Steps = {{TwoNumbersPrompt, "3\x04"}, {"", "\x04"}},
+     .Screen = TwoNumbersPrompt + "3\n",
+     .Status = 100,
+     .PipedOutput = "",
+     .PipedErrors = Report(100)},
+    {.Name = "ErrorsPipedReportRightAfterPrompt",
+     .Program = "vacation",
+     .Streams = ErrorsPiped,
+     .Steps = {{MonthPrompt, "\x04"}},
+     .Screen = MonthPrompt + "\n",
+     .Status = 100,
+     .PipedOutput = "",
+     .PipedErrors = Report(100)},
 };
 
 class TerminalScreen : public ::testing::TestWithParam<TerminalCase> {};
@@ -426,6 +467,43 @@ TEST_P(TerminalScreen, ShowsWhatAPersonSees) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, TerminalScreen, ::testing::ValuesIn(TerminalCases),
                          [](const auto& Info) { return Info.param.Name; });
+
+// Refused months read from a file, output the terminal, and a SIGINT (sent
+// with kill, so nothing is echoed and nothing dropped) while the program
+// works through them. Eight long answers fill each read, so about half the
+// time prompts are pending, written but not yet out: they go out first, and
+// the line end after them. Where the SIGINT lands is left to chance; each
+// run is right wherever it lands, and about half the runs land with prompts
+// pending.
+TEST(InterruptWithOutputPending, ThePromptsGoOutAndThenTheLineEnd) {
+  const std::string Answer = std::string(8191, '0') + "\n";  // month 0: asked again
+  std::FILE* Answers = std::tmpfile();
+  ASSERT_NE(Answers, nullptr);
+  for (int I = 0; I < 8192; ++I) {
+    std::fputs(Answer.c_str(), Answers);
+  }
+  std::fflush(Answers);
+  // Then blanks, a hole of 64 GiB, so that input does not end before the
+  // SIGINT on however busy a machine.
+  ASSERT_EQ(ftruncate(fileno(Answers), (off_t{64} << 30) + (off_t{64} << 20)), 0);
+  for (int Run = 0; Run < 20; ++Run) {
+    lseek(fileno(Answers), 0, SEEK_SET);
+    harness::Terminal Term(
+        programs::Path("vacation"),
+        harness::Setup{.Streams = {.Input = false}, .GivenInput = fileno(Answers)});
+    ASSERT_TRUE(Term.WaitFor(MonthPrompt)) << Run;
+    ASSERT_TRUE(Term.WaitUntilRead(Term.BytesRead() + (std::size_t{1} << 20))) << Run;
+    ASSERT_TRUE(Term.SendInterrupt()) << Run;
+    ASSERT_EQ(Term.Finish(), 255) << Run;
+    const std::string& Shown = Term.Screen();
+    std::string Prompts;
+    while (Prompts.size() + 1 < Shown.size()) {
+      Prompts += MonthPrompt;
+    }
+    ASSERT_EQ(Shown, Prompts + "\n") << Run;
+  }
+  std::fclose(Answers);
+}
 
 // A program that has ended while something it started still holds its
 // output pipe open: what came so far must not pass for all of it.

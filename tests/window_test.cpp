@@ -79,9 +79,10 @@ void HoldOn(ConsoleWindow& Window, const std::string& Program) {
 }
 
 struct Dialogue {
-  const char* Name;
+  std::string Family;
   std::vector<std::string> Lines;  // typed, each followed by Return
   std::string Shown;               // the window at the end
+  std::string Name = {};           // of the program, which is not in a family's row
 
   friend void PrintTo(const Dialogue& D, std::ostream* To) { *To << D.Name; }
 };
@@ -92,15 +93,41 @@ using texts::MonthPrompt;
 using texts::TemperaturePrompt;
 using texts::TwoNumbersPrompt;
 
-const std::vector<Dialogue> Dialogues{
-    {"vacation",
-     {"13", "4\b3", "32", "12", "5\b\b55\b"},
-     MonthPrompt + "13\n" + MonthPrompt + "3\n" + DayPrompt + "32\n" + DayPrompt + "12\n" +
-         LengthPrompt + "5\nYour holiday begins on March 12, and ends on March 17.\n"},
-    {"sportpick", {"-\b2x\b5"}, TemperaturePrompt + "25\ntennis"},
-    {"strictmax", {"7 \b\b3  9\b8"}, TwoNumbersPrompt + "3  8\n8\n"},
-    {"eithermax", {"$\b-5 -6"}, TwoNumbersPrompt + "-5 -6\n-5\n"},
+// A family's dialogues in the window, with Backspace. A new family adds its
+// rows; the programs of a family take its rows in turn.
+const std::vector<Dialogue> FamilyDialogues{
+    {.Family = "vacation",
+     .Lines = {"13", "4\b3", "32", "12", "5\b\b55\b"},
+     .Shown = MonthPrompt + "13\n" + MonthPrompt + "3\n" + DayPrompt + "32\n" + DayPrompt + "12\n" +
+              LengthPrompt + "5\nYour holiday begins on March 12, and ends on March 17.\n"},
+    {.Family = "sportpick", .Lines = {"-\b2x\b5"}, .Shown = TemperaturePrompt + "25\ntennis"},
+    {.Family = "twonumbers", .Lines = {"7 \b\b3  9\b8"}, .Shown = TwoNumbersPrompt + "3  8\n8\n"},
+    {.Family = "twonumbers", .Lines = {"$\b-5 -6"}, .Shown = TwoNumbersPrompt + "-5 -6\n-5\n"},
 };
+
+// One dialogue for every program the build makes.
+std::vector<Dialogue> Dialogues() {
+  std::vector<Dialogue> Each;
+  for (const programs::Program& P : programs::All) {
+    std::vector<const Dialogue*> Rows;
+    for (const Dialogue& D : FamilyDialogues) {
+      if (D.Family == P.Family) {
+        Rows.push_back(&D);
+      }
+    }
+    if (Rows.empty()) {
+      throw std::invalid_argument(
+          "tests/window_test.cpp: the table FamilyDialogues has no row "
+          "of the family " +
+          P.Family + ", of " + P.Name);
+    }
+    const auto Earlier = std::count_if(Each.begin(), Each.end(),
+                                       [&](const Dialogue& D) { return D.Family == P.Family; });
+    Each.push_back(*Rows[static_cast<std::size_t>(Earlier) % Rows.size()]);
+    Each.back().Name = P.Name;
+  }
+  return Each;
+}
 
 class DialogueTest : public WindowTest, public ::testing::WithParamInterface<Dialogue> {};
 
@@ -120,8 +147,8 @@ TEST_P(DialogueTest, ShownWithBackspaceEditingAndKeptOnView) {
   EXPECT_EQ(Window.Status(20s), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, DialogueTest, ::testing::ValuesIn(Dialogues),
-                         [](const auto& Info) { return std::string(Info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Programs, DialogueTest, ::testing::ValuesIn(Dialogues()),
+                         [](const auto& Info) { return Info.param.Name; });
 
 // A window whose opener ended before the dialogue did is still the
 // program's own.

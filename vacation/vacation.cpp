@@ -60,7 +60,7 @@ Integer16 Ask(std::string_view Prompt, Place Where = Place::Here()) {
 void Run() {
   Integer16 StartMonth = 0;
   do {
-    StartMonth = Ask(MonthPrompt);
+    StartMonth = Ask(MonthPrompt);  // line 63 (003F): the place the documents' examples show
   } while (StartMonth < 1 || StartMonth > 12);
   const Integer16 L = MonthOf(StartMonth).MonthLength;
 

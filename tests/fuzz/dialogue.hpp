@@ -4,6 +4,7 @@
 // way. A mismatch names the rules the prediction took before it aborts.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstddef>
@@ -33,13 +34,17 @@ inline std::string_view TextOf(const std::uint8_t* Data, std::size_t Size) {
 // never misbehaves.
 //   0: bits 0-2 input, output, error are terminals; bits 3-4 input ends
 //      (0, 3: end, 1: a failed read, 2: Ctrl+C); bits 5-6 a stall on
-//      output (1) or error (2); bit 7 the stall wants two presses
+//      output (1) or error (2), or (3) Ctrl+C while the program runs;
+//      bit 7 the stall wants two presses
 //   1: bytes a read gives at most (0: all)
 //   2-3: bytes output takes before it refuses (little-endian; FFFF: all)
 //   4: bytes error takes before it refuses (FF: all)
-//   5-6: where the stall is (little-endian); 7: bytes between its presses
+//   5-6: where the stall is, or at which of its looks for Ctrl+C the
+//        program finds one pressed (little-endian); 7: bytes between the
+//        stall's presses
 // A stalled stream has no limit: a stream that waits for its reader does not
-// also refuse.
+// also refuse. Nor do the streams when Ctrl+C comes while the program runs,
+// so that everything it wrote is on the screen.
 inline constexpr std::size_t SystemBytes = 8;
 inline constexpr std::array<std::uint8_t, SystemBytes> Calm{0, 0, 0xFF, 0xFF, 0xFF, 0, 0, 0};
 
@@ -74,6 +79,9 @@ inline Choice Choose(const std::uint8_t* Data, std::size_t Size) {
     Stalled.Presses = (Flags & 0x80U) != 0 ? 2 : 1;
     Stalled.Between = Byte(7);
     System.Limit[Stall - 1] = memory::Never;
+  } else if (Stall == 3) {
+    System.PressAtLook = Byte(5) | Byte(6) << 8U;
+    System.Limit = {memory::Never, memory::Never};
   }
   Made.Typed = TextOf(Data + std::min(Size, SystemBytes), Size - std::min(Size, SystemBytes));
   return Made;
@@ -134,16 +142,41 @@ inline void Show(const char* What, std::string_view Text) {
   std::fputs("\"\n", stderr);
 }
 
+// A Ctrl+C pressed while the program ran ended it at one of the moments the
+// model allows: what was written by then, the line end after Ctrl+C, 255.
+inline bool EndedByPress(const memory::Outcome& Got, const model::Expected& Want) {
+  if (!Got.Pressed || Got.Status != 255 || Got.Output.size() < Want.OutputLineEnd.size() ||
+      Got.Error.size() < Want.ErrorLineEnd.size()) {
+    return false;
+  }
+  const model::Moment Out{Got.Output.size() - Want.OutputLineEnd.size(),
+                          Got.Error.size() - Want.ErrorLineEnd.size()};
+  const auto Then = [](std::string_view Got, std::string_view Want, std::size_t Written,
+                       std::string_view LineEnd) {
+    return Written <= Want.size() && Got.substr(0, Written) == Want.substr(0, Written) &&
+           Got.substr(Written) == LineEnd;
+  };
+  return std::binary_search(Want.Moments.begin(), Want.Moments.end(), Out) &&
+         Then(Got.Output, Want.Output, Out.Output, Want.OutputLineEnd) &&
+         Then(Got.Error, Want.Error, Out.Error, Want.ErrorLineEnd);
+}
+
 inline void RequireSame(const memory::Outcome& Got, const model::Expected& Want,
                         int Alternatives = 8) {
-  const bool Same = Got.Status == Want.Status && Got.Output == Want.Output &&
-                    SameError(Got.Error, Want, Alternatives) &&
-                    (Want.Status != 0 || Got.Used == Want.Used);
+  // A program that heard Ctrl+C never ends normally.
+  const bool Same =
+      (Got.Status == Want.Status && Got.Output == Want.Output &&
+       SameError(Got.Error, Want, Alternatives) && (Want.Status != 0 || Got.Used == Want.Used) &&
+       !(Got.Status == 0 && Got.Pressed)) ||
+      EndedByPress(Got, Want);
   if (Same) {
     return;
   }
-  std::fprintf(stderr, "status %d, expected %d; used %zu, expected %zu; report of statement %d\n",
-               Got.Status, Want.Status, Got.Used, Want.Used, Want.Statement);
+  std::fprintf(stderr,
+               "status %d, expected %d; used %zu, expected %zu; report of statement %d; "
+               "Ctrl+C %s, %zu moments allowed for it\n",
+               Got.Status, Want.Status, Got.Used, Want.Used, Want.Statement,
+               Got.Pressed ? "came" : "did not come", Want.Moments.size());
   Show("output", Got.Output);
   Show("expected", Want.Output);
   Show("error", Got.Error);

@@ -23,6 +23,7 @@ void Machine::Start(std::string_view NewInput, const System& NewSystem) {
   With.Chunk = std::max<std::size_t>(With.Chunk, 1);
   DeliveredCount = 0;
   PressCount = 0;
+  Looks = 0;
   Hangs = false;
   Output.clear();
   Error.clear();
@@ -47,13 +48,18 @@ ReadResult Machine::Read(std::size_t Size) {
     }
     return {ReadResult::End, 0};
   }
-  std::string_view Rest = Input.substr(DeliveredCount);
-  Rest = Rest.substr(0, std::min(Size, With.Chunk));
-  if (With.Terminal[0]) {
-    Rest = Rest.substr(0, std::min(Rest.find('\n'), Rest.size() - 1) + 1);  // a line at a time
+  const char* const From = Input.data() + DeliveredCount;
+  // Plain comparisons: this runs for every byte of a run that reads a byte at a time.
+  std::size_t Count = Input.size() - DeliveredCount;
+  Count = Size < Count ? Size : Count;
+  Count = With.Chunk < Count ? With.Chunk : Count;
+  if (With.Terminal[0] && Count > 1) {  // a line at a time
+    if (const void* LineEnd = std::memchr(From, '\n', Count - 1)) {
+      Count = static_cast<std::size_t>(static_cast<const char*>(LineEnd) - From) + 1;
+    }
   }
-  DeliveredCount += Rest.size();
-  return {ReadResult::Data, Rest.size()};
+  DeliveredCount += Count;
+  return {ReadResult::Data, Count};
 }
 
 std::size_t Machine::Write(Stream To, std::string_view Data, bool GiveUpOnInterrupt) {
@@ -85,7 +91,7 @@ std::size_t Machine::Write(Stream To, std::string_view Data, bool GiveUpOnInterr
     if (Stalls && Stalling) {
       Room = std::min(Room, StallAt - Taken.size());
     }
-    Taken.append(Data.substr(Done, Room));
+    Taken.append(Data.data() + Done, Room);
     Done += Room;
   }
   return Done;
@@ -139,7 +145,7 @@ Outcome Run(void (*Dialogue)()) {
   }
   InRun = false;
   return {Running.Shown(Stream::Output), Running.Shown(Stream::Error), EndStatus,
-          Running.Delivered() - Unread};
+          Running.Delivered() - Unread, Running.Presses() > 0};
 }
 
 }  // namespace memory
@@ -167,7 +173,7 @@ std::size_t Write(Stream To, const char* Data, std::size_t Length, bool GiveUpOn
   return Taken;
 }
 
-bool InterruptPending() { return memory::Running.Presses() > 0; }
+bool InterruptPending() { return memory::Running.Look(); }
 
 bool IsTerminal(Stream Which) { return memory::Running.IsTerminal(Which); }
 

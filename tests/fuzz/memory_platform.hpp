@@ -43,6 +43,10 @@ struct System {
     int Presses = 1;  // 1 or 2
     std::size_t Between = 0;
   } Stalled;
+  // Ctrl+C pressed while the program runs, at its look for one numbered
+  // PressAtLook (from 0), wherever it is then: between two statements with
+  // output still pending, in the middle of a flush, or at a wait.
+  std::size_t PressAtLook = Never;
 };
 
 // The system at run time: what was read, what each stream took, and how
@@ -59,6 +63,14 @@ class Machine {
   // Ctrl+C while the stream waits lets the write go on, unless
   // GiveUpOnInterrupt or it is the write's second: then the write stops.
   std::size_t Write(console::platform::Stream To, std::string_view Data, bool GiveUpOnInterrupt);
+
+  // The program looks whether Ctrl+C came; a press due at this look comes now.
+  bool Look() {
+    if (Looks++ == With.PressAtLook) {
+      ++PressCount;
+    }
+    return PressCount > 0;
+  }
 
   // True when a write to To would wait for ever.
   [[nodiscard]] bool Stuck(console::platform::Stream To) const;
@@ -78,6 +90,7 @@ class Machine {
   System With;
   std::size_t DeliveredCount = 0;
   int PressCount = 0;
+  std::size_t Looks = 0;
   bool Hangs = false;
   // Kept from run to run, so that a run allocates nothing once they have grown.
   std::string Output;
@@ -99,6 +112,7 @@ struct Outcome {
   std::string_view Error;  // all bytes error took; the report has no line end of its own
   int Status;              // Hung when the run would have waited for ever
   std::size_t Used;        // input bytes taken, at a normal end
+  bool Pressed;            // Ctrl+C came
 };
 
 // Opens the console over the fed input, runs Dialogue and closes the console.

@@ -13,10 +13,12 @@
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "memory_platform.hpp"
 #include "texts.hpp"
@@ -71,6 +73,7 @@ enum Rule : unsigned {
   ReportAtLineStart,   // a report on a terminal starts at a line start
   InterruptLineEnd,    // after Ctrl+C one line end, to output or else error, if a terminal
   CursorOnTerminals,   // bytes to or from a stream that is no terminal never move the cursor
+  PressAnyMoment,      // Ctrl+C while running: the output so far, line end, 255, no report
   RuleCount,
 };
 
@@ -85,6 +88,14 @@ inline constexpr std::array<std::string_view, RuleCount> RuleNames{
     "a report on a terminal starts at a line start",
     "after Ctrl+C one line end, to output or else error, if a terminal",
     "bytes to or from a stream that is no terminal never move the cursor",
+    "Ctrl+C while the program runs: all output written before it, a line end, 255, no report",
+};
+
+// How much of each stream's text was out at a moment.
+struct Moment {
+  std::size_t Output;
+  std::size_t Error;
+  auto operator<=>(const Moment&) const = default;
 };
 
 // What the dialogue should write and how it should end.
@@ -96,6 +107,13 @@ struct Expected {
   std::size_t Used = 0;  // input taken, at a normal end
   int Statement = -1;    // the statement the report names, counted per dialogue
   unsigned Rules = 0;    // the rules the prediction took, as bits
+  // For a Ctrl+C pressed while the program runs, at a moment the model does
+  // not know: how much of Output and Error the program had written at each
+  // moment that may have seen it first, and the line end it then owes the
+  // screen on each stream.
+  std::vector<Moment> Moments;
+  std::string_view OutputLineEnd;
+  std::string_view ErrorLineEnd;
 };
 
 // The console as its rules describe it. Each call is one statement, given
@@ -121,6 +139,14 @@ class Console {
     Want.Used = 0;
     Want.Statement = -1;
     Want.Rules = 0;
+    PressAtLook = With.PressAtLook;
+    Checks = 0;
+    Want.Moments.clear();
+    // The same screen as for any Ctrl+C: no stream stalls on such a system.
+    const bool OutputShown = With.Terminal[static_cast<std::size_t>(Stream::Output)];
+    const bool ErrorShown = With.Terminal[static_cast<std::size_t>(Stream::Error)];
+    Want.OutputLineEnd = OutputShown ? "\n" : "";
+    Want.ErrorLineEnd = !OutputShown && ErrorShown ? "\n" : "";
   }
 
   // A write statement.
@@ -142,6 +168,7 @@ class Console {
       EndWithError(101, Statement);
       return false;
     }
+    Checked();
     return true;
   }
 
@@ -174,7 +201,7 @@ class Console {
       if (Over) {
         return false;
       }
-      const auto Got = NumberOf(Typed.substr(Start, std::min<std::size_t>(At - Start, 32)));
+      const auto Got = NumberOf({Typed.data() + Start, std::min<std::size_t>(At - Start, 32)});
       if (!Got) {
         EndWithError(106, Statement);
         return false;
@@ -182,9 +209,8 @@ class Console {
       Value = *Got;
     }
     for (;;) {
-      const std::size_t LineEnd = Typed.substr(0, System.Delivered()).find('\n', At);
-      if (LineEnd != std::string_view::npos) {
-        At = LineEnd + 1;
+      if (const void* LineEnd = std::memchr(Typed.data() + At, '\n', System.Delivered() - At)) {
+        At = static_cast<std::size_t>(static_cast<const char*>(LineEnd) - Typed.data()) + 1;
         break;
       }
       At = System.Delivered();
@@ -192,12 +218,17 @@ class Console {
         break;
       }
     }
-    return !Over;
+    if (Over) {
+      return false;
+    }
+    Checked();
+    return true;
   }
 
   // The normal end after the last statement.
   const Expected& Finish() {
     if (!Over && Flush() && PayOwedAtEnd()) {
+      Checked();
       Over = true;
       Want.Used = At;
     }
@@ -214,6 +245,18 @@ class Console {
   static constexpr std::size_t OutputRoom = std::size_t{64} * 1024;  // the console's buffer
 
   void Take(Rule Which) { Want.Rules |= 1U << Which; }
+
+  // A statement's check is over, or the end's line end is out: a Ctrl+C
+  // pressed by now ends the program here, after all it wrote. Every check
+  // looks once at least, so a press at look N is seen by the check of
+  // statement N + 1 at the latest.
+  void Checked() {
+    if (PressAtLook != memory::Never && Checks++ <= PressAtLook) {
+      Take(PressAnyMoment);
+      Want.Moments.push_back({System.Shown(Stream::Output).size() + Pending.size(),
+                              System.Shown(Stream::Error).size()});
+    }
+  }
 
   enum class Pressed { No, Finished, GaveUp };
 
@@ -259,7 +302,7 @@ class Console {
         return false;
       }
       const std::size_t Count = std::min(Text.size(), OutputRoom - Pending.size());
-      Pending.append(Text.substr(0, Count));
+      Pending.append(Text.data(), Count);
       Handed += Count;
       Text.remove_prefix(Count);
     }
@@ -435,6 +478,8 @@ class Console {
   bool EveryByteAtLineStart = true;  // as if every stream were the screen
   bool LineEndOwed = false;
   bool Over = false;
+  std::size_t PressAtLook = memory::Never;
+  std::size_t Checks = 0;  // statements whose check is over
   Expected Want;
 };
 

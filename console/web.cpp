@@ -1,0 +1,141 @@
+// SPDX-License-Identifier: MIT
+// The console in a web page: the program runs in a Web Worker (worker.js
+// starts it) and the page is its terminal. Both share two buffers: control
+// words, and a mailbox the page fills with typed lines. The worker blocks
+// on the control words with Atomics.wait, so a read waits as at a terminal
+// and Ctrl+C, which the page counts there, reaches a program that is busy.
+// Output and the report go to the page as messages.
+#include <emscripten.h>
+#include <unistd.h>
+
+#include <cstddef>
+
+#include "platform.hpp"
+
+// Module.words names the control words (web/words.js).
+EM_JS(int, WebRead, (unsigned char* Buffer, int Size), {
+  const words = Module.words;
+  const control = Module.control;
+  let told = false;
+  for (;;) {
+    const seen = Atomics.load(control, words.wake);
+    if (Atomics.load(control, words.interrupts) > 0) {
+      return -1;
+    }
+    const kind = Atomics.load(control, words.kind);
+    if (kind == words.data) {
+      const from = Module.taken;
+      const count = Math.min(Size, Atomics.load(control, words.length) - from);
+      HEAPU8.set(Module.mailbox.subarray(from, from + count), Buffer);
+      Module.taken = from + count;
+      if (Module.taken == Atomics.load(control, words.length)) {
+        Module.taken = 0;
+        Atomics.store(control, words.kind, words.empty);
+        postMessage({kind : "taken"});
+      }
+      return count;
+    }
+    if (kind == words.end) {
+      Atomics.store(control, words.kind, words.empty);
+      postMessage({kind : "taken"});
+      return -2;
+    }
+    if (!told) {
+      // All output so far was posted before this: the page shows it first.
+      postMessage({kind : "reading"});
+      told = true;
+    }
+    Atomics.wait(control, words.wake, seen);
+  }
+});
+
+// Waits until the page has shown all but a window of the output, so that a
+// program writing fast runs at the terminal's pace; false when interrupts
+// passed Outlived first.
+EM_JS(int, WebWaitForRoom, (int Length, int Outlived), {
+  const words = Module.words;
+  const control = Module.control;
+  for (;;) {
+    const seen = Atomics.load(control, words.wake);
+    if (Atomics.load(control, words.interrupts) > Outlived) {
+      return 0;
+    }
+    if (Module.posted + Length - Atomics.load(control, words.shown) <= words.window) {
+      return 1;
+    }
+    Atomics.wait(control, words.wake, seen);
+  }
+});
+
+EM_JS(void, WebPost, (int Stream, const char* Data, int Length), {
+  Module.posted += Length;
+  postMessage({kind : "output", stream : Stream, bytes : HEAPU8.slice(Data, Data + Length)});
+});
+
+// Shows the report in the page's box and waits until it is closed.
+EM_JS(void, WebShowReport, (const char* Text, int Length), {
+  const words = Module.words;
+  const control = Module.control;
+  Atomics.store(control, words.box, 0);
+  postMessage({kind : "report", text : UTF8ToString(Text, Length)});
+  for (;;) {
+    const seen = Atomics.load(control, words.wake);
+    if (Atomics.load(control, words.box) != 0) {
+      return;
+    }
+    Atomics.wait(control, words.wake, seen);
+  }
+});
+
+EM_JS(int, WebInterrupts, (), { return Atomics.load(Module.control, Module.words.interrupts); });
+
+namespace console::platform {
+
+void Start(int /*InputFd*/, int /*OutputFd*/, int /*ErrorFd*/) {}
+
+ReadResult Read(unsigned char* Buffer, std::size_t Size) {
+  const int Got = WebRead(Buffer, static_cast<int>(Size));
+  if (Got == -1) {
+    return {ReadResult::Interrupted, 0};
+  }
+  if (Got < 0) {
+    return {ReadResult::End, 0};
+  }
+  return {ReadResult::Data, static_cast<std::size_t>(Got)};
+}
+
+std::size_t Write(Stream To, const char* Data, std::size_t Length, bool GiveUpOnInterrupt) {
+  // The interrupts this write outlives: one more than now, or none.
+  const int Outlived = WebInterrupts() + (GiveUpOnInterrupt ? 0 : 1);
+  constexpr std::size_t Piece = 4096;  // within the page's window
+  std::size_t Done = 0;
+  while (Done < Length) {
+    const std::size_t Count = Length - Done < Piece ? Length - Done : Piece;
+    if (WebWaitForRoom(static_cast<int>(Count), Outlived) == 0) {
+      break;
+    }
+    WebPost(static_cast<int>(To), Data + Done, static_cast<int>(Count));
+    Done += Count;
+  }
+  return Done;
+}
+
+bool InterruptPending() { return WebInterrupts() != 0; }
+
+// Every stream is the page's terminal.
+bool IsTerminal(Stream /*Which*/) { return true; }
+
+bool ShowReport(std::string_view Report, bool /*GiveUpOnInterrupt*/) {
+  // The box is modal: no Ctrl+C can come while it is shown.
+  WebShowReport(Report.data(), static_cast<int>(Report.size()));
+  return true;
+}
+
+bool CloseOutput() { return true; }
+
+void EndNormally(std::size_t /*UnreadInput*/) {}
+
+// The worker tells the page the status (Module.onExit) and is ended there.
+void Leave(int Status) { _exit(Status); }
+
+}  // namespace console::platform

@@ -1,0 +1,36 @@
+// SPDX-License-Identifier: MIT
+// The tests' browser (the system's Chromium, headless) and a local server
+// of the built page.
+"use strict";
+
+const { spawn } = require("node:child_process");
+const readline = require("node:readline");
+const puppeteer = require("puppeteer-core");
+
+// Starts Command (its first line of output names the address) and waits
+// for that line.
+async function serve(command, args) {
+  const server = spawn(command, args, { stdio: ["ignore", "pipe", "inherit"] });
+  const lines = readline.createInterface({ input: server.stdout });
+  const first = await new Promise((resolve, reject) => {
+    lines.once("line", resolve);
+    server.once("exit", (code) => reject(new Error(`${command} ended with ${code}`)));
+  });
+  const address = first.match(/http:\/\/[^/\s]+\//);
+  if (!address) {
+    throw new Error(`no address in "${first}"`);
+  }
+  return { url: address[0], stop: () => server.kill() };
+}
+
+async function launch() {
+  return puppeteer.launch({
+    executablePath: process.env.CHROMIUM,
+    headless: true,
+    // The sandbox cannot start as root; anyone else keeps it.
+    args: process.getuid() === 0 ? ["--no-sandbox"] : [],
+    protocolTimeout: 120000,
+  });
+}
+
+module.exports = { serve, launch };

@@ -1,0 +1,17 @@
+// SPDX-License-Identifier: MIT
+// Runs one program. The page sends its name and the shared buffers; the
+// program's own script (NAME.js, with NAME.wasm beside it) then starts it.
+importScripts("words.js");
+
+onmessage = (event) => {
+  const { program, control, mailbox } = event.data;
+  self.Module = {
+    words: Words,
+    control: new Int32Array(control),
+    mailbox: new Uint8Array(mailbox),
+    taken: 0, // of the mailbox's bytes
+    posted: 0, // output bytes sent to the page
+    onExit: (status) => postMessage({ kind: "exit", status }),
+  };
+  importScripts(`${program}.js`);
+};
