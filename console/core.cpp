@@ -344,7 +344,7 @@ unsigned FileNameHash(const char* File) {
   }
   // A Ctrl+C while the report went elsewhere: the ^C that the terminal
   // showed is the last thing on it.
-  if (platform::InterruptPending() && !OnScreen(Stream::Error) && OnScreen(Stream::Output) &&
+  if (!OnScreen(Stream::Error) && OnScreen(Stream::Output) && platform::InterruptPending() &&
       TerminalEcho(Stream::Output).Control) {
     Io.Screen.LineEndOwed = true;
   }

@@ -168,7 +168,9 @@ inline void RequireSame(const memory::Outcome& Got, const model::Expected& Want,
       (Got.Status == Want.Status && Got.Output == Want.Output &&
        SameError(Got.Error, Want, Alternatives) && (Want.Status != 0 || Got.Used == Want.Used) &&
        !(Got.Status == 0 && Got.Pressed)) ||
-      EndedByPress(Got, Want);
+      EndedByPress(Got, Want) ||
+      (Want.LineEndIfPressedLast && Got.Pressed && Got.Status == Want.Status &&
+       Got.Output == Want.Output + "\n" && SameError(Got.Error, Want, Alternatives));
   if (Same) {
     return;
   }
