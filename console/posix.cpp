@@ -32,9 +32,13 @@ sigset_t InterruptOnly;
 sigset_t WaitMask;  // the mask while waiting: the program's own, SIGINT let in
 fd_set Ready;       // all clear but while a wait is being set up
 
-extern "C" void OnInterrupt(int /*Signal*/) {
+// Static: a name of C linkage would be global, outside the namespace, in
+// every program that links the console.
+extern "C" {
+static void OnInterrupt(int /*Signal*/) {
   // SIGINT is blocked while this runs: no two of these overlap.
   Interrupts = Interrupts + 1;
+}
 }
 
 int FdOf(Stream Which) {

@@ -23,10 +23,8 @@ set(CPACK_DEBIAN_PACKAGE_CONFLICTS vacation)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # The architecture the programs are built for, in Debian's names; cpack would
 # take the build machine's.
-set(DebianArchitectures x86_64=amd64 aarch64=arm64 s390x=s390x i686=i386)
-list(FILTER DebianArchitectures INCLUDE REGEX "^${CMAKE_SYSTEM_PROCESSOR}=")
-if(DebianArchitectures)
-  string(REGEX REPLACE "^.*=" "" CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${DebianArchitectures})
+if(DEBIAN_ARCHITECTURE)
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${DEBIAN_ARCHITECTURE})
 elseif(CMAKE_CROSSCOMPILING)
   message(FATAL_ERROR "no Debian architecture known for ${CMAKE_SYSTEM_PROCESSOR}")
 endif()
@@ -69,3 +67,26 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/cpack-options.cmake.in
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_BINARY_DIR}/CPackOptions.cmake)
 
 include(CPack)
+
+# The developers' package: Debian names a static library's by the library,
+# and it installs beside those of other machines (Multi-Arch: same), which
+# cpack cannot say: the field is added once the package is made.
+set(DevPackage libtextdialogue-dev)
+set(DevSummary "console dialogue library for C++ (development files)")
+set(DevDescription
+    "A static library for small C++ programs that each run a question-and-answer\n\
+dialogue at a text terminal: exact bytes through pipes and terminals, 16-bit\n\
+number reads, and a run-time error end with its place and exit status.\n\
+This package holds the header, the library, a CMake package, a pkg-config\n\
+file and the manual page textdialogue(3).\n")
+set(DevSettings
+    "set(CPACK_DEBIAN_PACKAGE_SECTION libdevel)
+set(CPACK_DEBIAN_PACKAGE_CONFLICTS)
+set(CPACK_DEBIAN_PACKAGE_SOURCE ${PROJECT_NAME})
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
+set(CPACK_POST_BUILD_SCRIPTS \"${CMAKE_CURRENT_LIST_DIR}/multi-arch.cmake\")")
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/copyright ${CMAKE_BINARY_DIR}/changelog.gz
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${DevPackage} COMPONENT ${DevPackage}-docs
+        EXCLUDE_FROM_ALL)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/dev-package.cmake.in ${CMAKE_BINARY_DIR}/CPackDevConfig.cmake
+               @ONLY)

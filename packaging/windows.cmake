@@ -42,3 +42,18 @@ set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_BINARY_DIR}/CPackOptions.cmake)
 set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/sorted-zip.cmake)
 
 include(CPack)
+
+# The developers' ZIP, from the same build: the library's component, its own
+# README.txt, the licence and the example program. `cpack --config CPackDevConfig.cmake`.
+set(DevPackage textdialogue-dev)
+set(DevSummary "console dialogue library for mingw-w64")
+set(DevDescription "")
+set(DevSettings "set(CPACK_PACKAGE_FILE_NAME ${DevPackage}-${PROJECT_VERSION}-windows-x64)")
+configure_file(${CMAKE_CURRENT_LIST_DIR}/README-dev.txt.in ${CMAKE_BINARY_DIR}/dev/README.txt @ONLY
+               NEWLINE_STYLE CRLF)
+install(FILES ${CMAKE_BINARY_DIR}/dev/README.txt ${CMAKE_BINARY_DIR}/LICENSE.txt DESTINATION .
+        COMPONENT ${DevPackage}-docs EXCLUDE_FROM_ALL)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/clocktime DESTINATION examples
+        COMPONENT ${DevPackage}-docs EXCLUDE_FROM_ALL)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/dev-package.cmake.in ${CMAKE_BINARY_DIR}/CPackDevConfig.cmake
+               @ONLY)

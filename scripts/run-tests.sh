@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-missing.sh cmake make g++ git libgtest-dev clang libclang-rt-14-dev \
-  clang-format clang-tidy mandoc man-db lintian
+  clang-format clang-tidy mandoc man-db lintian pkg-config
 # The Windows build: cross compiler, python3 for the ZIP, GoogleTest's source, wine, and a
 # virtual display with a way to find and answer the error box on it.
 bash scripts/install-missing.sh g++-mingw-w64-x86-64-posix python3 googletest wine wine64 xvfb xdotool \

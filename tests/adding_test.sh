@@ -3,8 +3,8 @@
 # Follows "Adding a program" in docs/developing.md on a copy of the tree: a
 # copy of strictmax named mintwo and its line in the list. Then, from what
 # the configured builds know, the new program is built, tested on Linux,
-# under wine and on the web page, fuzzed, benchmarked, paged and packaged. Only the test programs
-# that list its cases are built, not the builds themselves.
+# under wine and on the web page, fuzzed, benchmarked, paged and packaged.
+# Only the test programs that list its cases are built, not the builds.
 set -euo pipefail
 export LC_ALL=C
 source=$(cd "$(dirname "$0")/.." && pwd)

@@ -201,7 +201,7 @@ bool SignalPending(pid_t Child, int Signal) {
   // wine's desktop keeps the display of the prefix's first program: runs
   // with a display have a prefix of their own.
   setenv("WINEDEBUG", "-all", 1);
-  setenv("WINEDLLOVERRIDES", "mscoree,mshtml=", 1);
+  setenv("WINEDLLOVERRIDES", "mscoree,mshtml,winemenubuilder.exe=", 1);
   if (Display.empty()) {
     setenv("WINEPREFIX", WINE_PREFIX, 1);
     unsetenv("DISPLAY");

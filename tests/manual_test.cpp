@@ -42,7 +42,14 @@ struct Example {
 
 const std::string Source = SOURCE_DIR;
 
+// The library's page shows the example program's sessions.
+const std::string LibraryPage = "console/textdialogue.3.in";
+const std::string ExampleName = "clocktime";
+
 bool IsProgram(const std::string& Name) {
+  if (Name == ExampleName) {
+    return true;
+  }
   for (const programs::Program& P : programs::All) {
     if (P.Name == Name) {
       return true;
@@ -50,6 +57,42 @@ bool IsProgram(const std::string& Name) {
   }
   return false;
 }
+
+std::string PathOf(const std::string& Name) {
+  return Name == ExampleName ? std::string(EXAMPLE_PROGRAM) : programs::Path(Name);
+}
+
+// A page's source text as it reads: \e is a backslash, \- a minus and
+// \(aq an apostrophe.
+std::string Unescaped(const std::string& Line) {
+  std::string Text;
+  for (std::size_t At = 0; At < Line.size(); ++At) {
+    if (Line.compare(At, 2, "\\e") == 0) {
+      Text += '\\';
+      ++At;
+    } else if (Line.compare(At, 2, "\\-") == 0) {
+      Text += '-';
+      ++At;
+    } else if (Line.compare(At, 4, "\\(aq") == 0) {
+      Text += '\'';
+      At += 3;
+    } else {
+      Text += Line[At];
+    }
+  }
+  return Text;
+}
+
+// A source listing of a page (an .EX block after a comment that names its
+// file): the file it shows, whole or in some of its lines.
+struct Listing {
+  std::string Where;
+  std::string File;
+  bool Whole = true;
+  std::vector<std::string> Lines;
+
+  friend void PrintTo(const Listing& L, std::ostream* To) { *To << L.Where; }
+};
 
 // A manual page's line as it reads: "\-" is "-", fonts are dropped; and the
 // text set in bold, if any.
@@ -101,26 +144,47 @@ void AddExample(std::vector<Example>& All, const std::string& Where,
 }
 
 // Adds the examples of the document Name: the lines between each line Open
-// and the next line Close; a page's lines are read as a page's.
+// and the next line Close; a page's lines are read as a page's. On a page,
+// a block after a comment ".\" file F" or ".\" lines of F" is a listing of
+// F, added to Listings; one after ".\" command" is run where the library
+// is installed (library_test.sh).
 void AddExamples(std::vector<Example>& All, const std::string& Name, const std::string& Open,
-                 const std::string& Close, bool Page) {
+                 const std::string& Close, bool Page, std::vector<Listing>* Listings = nullptr) {
   std::ifstream File(Source + "/" + Name);
   std::vector<ExampleLine> Block;
+  std::vector<std::string> Raw;
   int Number = 0;
   int Start = 0;
   bool Inside = false;
+  std::string Previous;
+  std::string Comment;  // the comment before the block, if any
   for (std::string Line; std::getline(File, Line);) {
     ++Number;
     if (!Inside && Line == Open) {
       Inside = true;
       Start = Number;
       Block.clear();
+      Raw.clear();
+      Comment = Page && Previous.starts_with(".\\\" ") ? Previous.substr(4) : "";
     } else if (Inside && Line == Close) {
       Inside = false;
-      AddExample(All, Name + ":" + std::to_string(Start), Block, Page);
+      const std::string Where = Name + ":" + std::to_string(Start);
+      for (const auto& [Mark, Whole] : {std::pair{"file ", true}, std::pair{"lines of ", false}}) {
+        if (Comment.starts_with(Mark)) {
+          if (Listings == nullptr) {
+            throw std::runtime_error(Where + ": a listing on a page that shows none");
+          }
+          Listings->push_back({Where, Comment.substr(std::string_view(Mark).size()), Whole, Raw});
+        }
+      }
+      if (Comment.empty()) {
+        AddExample(All, Where, Block, Page);
+      }
     } else if (Inside) {
       Block.push_back(Page ? FromPage(Line) : ExampleLine{Line, std::nullopt});
+      Raw.push_back(Unescaped(Line));
     }
+    Previous = Line;
   }
 }
 
@@ -131,12 +195,21 @@ std::vector<Example> ReadmeExamples() {
   return All;
 }
 
-// Every page's examples: each .EX block.
+// Every page's examples: each .EX block but the library page's listings.
 std::vector<Example> PageExamples() {
   std::vector<Example> All;
   for (const programs::Program& P : programs::All) {
     AddExamples(All, P.Name + "/" + P.Name + ".1.in", ".EX", ".EE", true);
   }
+  std::vector<Listing> Ignored;
+  AddExamples(All, LibraryPage, ".EX", ".EE", true, &Ignored);
+  return All;
+}
+
+std::vector<Listing> LibraryListings() {
+  std::vector<Example> Ignored;
+  std::vector<Listing> All;
+  AddExamples(Ignored, LibraryPage, ".EX", ".EE", true, &All);
   return All;
 }
 
@@ -152,7 +225,7 @@ class ExampleTest : public ::testing::TestWithParam<Example> {};
 
 TEST_P(ExampleTest, IsWhatTheProgramShows) {
   const Example& E = GetParam();
-  const std::string Program = programs::Path(E.Program);
+  const std::string Program = PathOf(E.Program);
   std::string Screen;
   for (const ExampleLine& Line : E.Lines) {
     Screen += Line.Text + "\n";
@@ -213,6 +286,38 @@ std::string NameOf(const ::testing::TestParamInfo<Example>& Info) {
 
 INSTANTIATE_TEST_SUITE_P(Readme, ExampleTest, ::testing::ValuesIn(ReadmeExamples()), NameOf);
 INSTANTIATE_TEST_SUITE_P(Pages, ExampleTest, ::testing::ValuesIn(PageExamples()), NameOf);
+
+// The library page's code is the example's, which the library test builds
+// and runs.
+class ListingTest : public ::testing::TestWithParam<Listing> {};
+
+TEST_P(ListingTest, IsTheExamplesFile) {
+  const Listing& L = GetParam();
+  std::ifstream File(Source + "/" + L.File);
+  ASSERT_TRUE(File) << "no file " << L.File;
+  std::vector<std::string> Lines;
+  for (std::string Line; std::getline(File, Line);) {
+    Lines.push_back(Line);
+  }
+  if (L.Whole) {
+    EXPECT_EQ(L.Lines, Lines);
+    return;
+  }
+  // A line of the file, whatever its indent.
+  for (const std::string& Line : L.Lines) {
+    EXPECT_TRUE(std::ranges::any_of(Lines,
+                                    [&](const std::string& Own) {
+                                      return Own.ends_with(Line) &&
+                                             Own.find_first_not_of(' ') == Own.size() - Line.size();
+                                    }))
+        << L.File << " has no line " << Line;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(LibraryPage, ListingTest, ::testing::ValuesIn(LibraryListings()),
+                         [](const ::testing::TestParamInfo<Listing>& Info) {
+                           return std::to_string(Info.index);
+                         });
 
 // A document whose examples are no longer found tests nothing.
 TEST(Examples, EveryProgramHasOneInTheReadmeAndInItsPage) {

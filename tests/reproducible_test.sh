@@ -2,14 +2,15 @@
 # SPDX-License-Identifier: MIT
 # Builds this source tree twice, from two folders of different names and in
 # two time zones, as a user would (the preset's workflow, or configure, build
-# and cpack), and requires bit-identical programs and package, with every
-# time in the package the last commit's; then packages one copy again
+# and cpack), and requires bit-identical programs and packages, with every
+# time in the packages the last commit's; then packages one copy again
 # without its .git, which must take the time of the changelog's newest entry.
 #
 #   reproducible_test.sh [programs|windows-package|web]
 #
-# programs: the Linux executables and the .deb (the default);
-# windows-package: the .exe files and the ZIP;
+# programs: the Linux executables, the .deb and the developers' .deb (the
+# default);
+# windows-package: the .exe files, the ZIP and the developers' ZIP;
 # web: each program's script and .wasm, and the page's ZIP (which the
 # build makes; its tests are not built).
 set -euo pipefail
@@ -28,6 +29,7 @@ package() {
     cmake --build . >/dev/null
   else
     cpack >/dev/null
+    cpack --config CPackDevConfig.cmake >/dev/null
   fi
 }
 
@@ -70,13 +72,15 @@ b=${copies[1]}/build/$preset
 mapfile -t programs < <(cut -d' ' -f1 "$a/programs.txt")
 ((${#programs[@]} > 0)) || fail "the build lists no programs"
 case $preset in
-  windows-package) executable=%s.exe package=*.zip ;;
-  web) executable=%s.wasm package=*-web.zip ;;
-  *) executable=%s package=*.deb ;;
+  windows-package) executable=%s.exe package=console-*.zip dev=textdialogue-dev-*.zip ;;
+  web) executable=%s.wasm package=*-web.zip dev= ;;
+  *) executable=%s package=console-*.deb dev=libtextdialogue-dev_*.deb ;;
 esac
 files=()
 for p in "${programs[@]}"; do files+=("$p/$(printf "$executable" "$p")"); done
 # shellcheck disable=SC2086 # the package's name is a pattern
+[[ -z $dev ]] || files+=("$(cd "$a" && echo $dev)")
+# shellcheck disable=SC2086 # the same
 files+=("$(cd "$a" && echo $package)")
 for f in "${files[@]}"; do
   [[ -f $a/$f ]] || fail "the build made no $f"
@@ -110,6 +114,7 @@ stamped() {
   done < <(LC_ALL=C TZ=UTC ar tv "$package")
 }
 stamped "$a/${files[-1]}" "$commit_time"
+[[ -z $dev ]] || stamped "$a/${files[-2]}" "$commit_time"
 
 # A tree without .git, as `git archive` exports it.
 changelog_time=$(date -u -d "$(sed -n 's/^ -- .*>  //p' "$source/packaging/changelog.in" | head -1)" +%s)
@@ -117,4 +122,5 @@ changelog_time=$(date -u -d "$(sed -n 's/^ -- .*>  //p' "$source/packaging/chang
 rm -rf "${copies[1]}/.git"
 (cd "$b" && TZ=${zones[1]} package)
 stamped "$b/${files[-1]}" "$changelog_time"
+[[ -z $dev ]] || stamped "$b/${files[-2]}" "$changelog_time"
 echo "reproducible: ${files[*]}"

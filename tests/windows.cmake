@@ -12,11 +12,13 @@ include(googletest.cmake)
 
 # The prefixes are made once, before any test, so that parallel first runs do
 # not race to make them: one for the tests, one for those with a display.
+# Without winemenubuilder, wine writes no menus or file types into the home
+# folder; without mscoree and mshtml it offers no downloads.
 foreach(Prefix ${WinePrefix} ${WinePrefix}-display)
   add_custom_command(
     OUTPUT ${Prefix}/system.reg
     COMMAND ${CMAKE_COMMAND} -E env WINEPREFIX=${Prefix} WINEDEBUG=-all
-            WINEDLLOVERRIDES=mscoree,mshtml= wine wineboot.exe --init
+            WINEDLLOVERRIDES=mscoree,mshtml,winemenubuilder.exe= wine wineboot.exe --init
     COMMAND ${CMAKE_COMMAND} -E env WINEPREFIX=${Prefix} wineserver --wait
     VERBATIM)
 endforeach()
@@ -35,7 +37,8 @@ add_test(NAME wine-server-stop COMMAND sh -c [[wineserver --kill; wineserver --w
 set_tests_properties(wine-server-start PROPERTIES FIXTURES_SETUP wine)
 set_tests_properties(wine-server-stop PROPERTIES FIXTURES_CLEANUP wine)
 set_tests_properties(wine-server-start wine-server-stop
-                     PROPERTIES ENVIRONMENT "WINEPREFIX=${WinePrefix};WINEDEBUG=-all")
+                     PROPERTIES ENVIRONMENT
+                                "WINEPREFIX=${WinePrefix};WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree,mshtml,winemenubuilder.exe=")
 
 function(add_windows_test Name)
   add_executable(${Name} ${Name}.cpp)
@@ -67,6 +70,13 @@ file(GENERATE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/programs.inc CONTENT "${Program
 add_executable(window_driver wine/window_driver.cpp)
 target_link_options(window_driver PRIVATE -static)
 
+# The library page's sessions are the example program's; the example built
+# from the developers' ZIP is left in ExamplesDir.
+set(ExamplesDir ${PROJECT_BINARY_DIR}/library-examples)
+set(Example ${PROJECT_SOURCE_DIR}/examples/clocktime)
+add_executable(clocktime ${Example}/main.cpp ${Example}/clocktime.cpp)
+target_link_libraries(clocktime PRIVATE textdialogue::console -static)
+
 ExternalProject_Add(
   wine-end-to-end
   SOURCE_DIR ${CMAKE_CURRENT_SOURCE_DIR}/wine
@@ -74,10 +84,11 @@ ExternalProject_Add(
   CMAKE_ARGS -DCMAKE_BUILD_TYPE=Release -DWINE_PREFIX=${WinePrefix}
              -DPROGRAMS_INCLUDE_DIR=${CMAKE_CURRENT_BINARY_DIR} -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
              -DPROGRAMS_LIST=${PROJECT_BINARY_DIR}/programs.txt
-             -DWINDOW_DRIVER=$<TARGET_FILE:window_driver>
+             -DWINDOW_DRIVER=$<TARGET_FILE:window_driver> -DEXAMPLE_PROGRAM=$<TARGET_FILE:clocktime>
+             -DEXAMPLES_DIR=${ExamplesDir}
   BUILD_ALWAYS ON
   INSTALL_COMMAND ""
-  DEPENDS ${CONSOLE_PROGRAMS} window_driver wine-prefix)
+  DEPENDS ${CONSOLE_PROGRAMS} clocktime window_driver wine-prefix)
 # Its tests are listed with this folder's own, so one CTest run holds all.
 set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES
                                        ${PROJECT_BINARY_DIR}/wine-end-to-end/CTestTestfile.cmake)
@@ -85,5 +96,13 @@ set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES
 add_test(NAME zip-package COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/zip_test.sh ${PROJECT_BINARY_DIR}
                                   ${CMAKE_OBJDUMP})
 set_tests_properties(zip-package PROPERTIES FIXTURES_REQUIRED wine)
+# It leaves the example programs it built where the example tests of the
+# end-to-end build run them.
+add_test(NAME dev-zip COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/dev_zip_test.sh ${PROJECT_BINARY_DIR}
+                              ${ExamplesDir} ${CMAKE_CXX_COMPILER} ${CMAKE_NM} ${CMAKE_OBJDUMP}
+                              ${CMAKE_READELF})
+set_tests_properties(dev-zip PROPERTIES FIXTURES_REQUIRED wine FIXTURES_SETUP library-examples)
+# Packaging builds the preinstall target first: never two at once.
+set_tests_properties(zip-package dev-zip PROPERTIES RESOURCE_LOCK cpack)
 add_test(NAME reproducible-build COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/reproducible_test.sh
                                           windows-package)

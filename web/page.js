@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The page's terminal: it echoes what is typed, edits the line with
-// Backspace, Ctrl+U and Ctrl+W, hands the line to the program at Enter, turns Ctrl+C into an
-// interrupt and Ctrl+D at a line's start into the end of input, as a Unix
-// terminal's line mode does. The program runs in a worker (worker.js).
+// Backspace, Ctrl+U and Ctrl+W, hands the line to the program at Enter,
+// turns Ctrl+C into an interrupt and Ctrl+D at a line's start into the end
+// of input, as a Unix terminal's line mode does. The program runs in a
+// worker (worker.js).
 "use strict";
 
 const term = new Terminal({ cols: 80, rows: 24, scrollback: 100000, convertEol: true });
@@ -23,8 +24,27 @@ const app = {
 let worker = null;
 let control = null; // Int32Array over the shared words
 let mailbox = null; // Uint8Array the typed lines go through
-let line = []; // the line being typed: [{ bytes, echo }]
+let line = []; // the line being typed: [{ bytes, erase }]
 let queue = []; // lines handed over and not yet in the mailbox; null ends input
+let column = 0; // where the terminal's line mode puts the cursor: no wrapping
+
+// Shows Data (a string or bytes), following the column as the line mode
+// does, which a tab's erasing needs.
+function show(data, done) {
+  const codes = typeof data === "string" ? encoder.encode(data) : data;
+  for (const code of codes) {
+    if (code === 0x0a || code === 0x0d) {
+      column = 0;
+    } else if (code === 0x08) {
+      column = Math.max(0, column - 1);
+    } else if (code === 0x09) {
+      column = (column | 7) + 1;
+    } else if (code >= 0x20 && code !== 0x7f && (code & 0xc0) !== 0x80) {
+      column += 1;
+    }
+  }
+  term.write(data, done);
+}
 
 function screen() {
   const buffer = term.buffer.active;
@@ -101,7 +121,7 @@ function lineBytes() {
 // Erases the line's last Count characters from the screen too.
 function erase(count) {
   for (const c of line.splice(line.length - count, count).reverse()) {
-    term.write("\b \b".repeat(c.echo.length));
+    show(c.erase);
   }
 }
 
@@ -111,7 +131,8 @@ function wordLength() {
   let count = 0;
   let seenWord = false;
   for (let i = line.length - 1; i >= 0; --i, ++count) {
-    const isWord = /^[A-Za-z0-9_]$/.test(line[i].echo);
+    const bytes = line[i].bytes;
+    const isWord = bytes.length === 1 && /[A-Za-z0-9_]/.test(String.fromCharCode(bytes[0]));
     if (isWord) {
       seenWord = true;
     } else if (seenWord) {
@@ -128,8 +149,8 @@ function typed(data) {
   for (const c of data) {
     const code = c.codePointAt(0);
     if (c === "\r") {
-      line.push({ bytes: encoder.encode("\n"), echo: "" });
-      term.write("\r\n");
+      line.push({ bytes: encoder.encode("\n"), erase: "" });
+      show("\r\n");
       handOver(lineBytes());
     } else if (c === "\x7f" || c === "\b") {
       erase(1);
@@ -139,7 +160,7 @@ function typed(data) {
       erase(wordLength());
     } else if (c === "\x03") {
       // As the terminal's interrupt: what was typed and not read is dropped.
-      term.write("^C");
+      show("^C");
       line = [];
       queue = [];
       Atomics.add(control, Words.interrupts, 1);
@@ -151,11 +172,13 @@ function typed(data) {
     } else if (code < 32 && c !== "\t") {
       // A control character is shown as ^ and a letter, as the terminal does.
       const echo = "^" + String.fromCharCode(code + 64);
-      line.push({ bytes: Uint8Array.of(code), echo });
-      term.write(echo);
+      line.push({ bytes: Uint8Array.of(code), erase: "\b \b\b \b" });
+      show(echo);
     } else {
-      line.push({ bytes: encoder.encode(c), echo: c });
-      term.write(c);
+      // A tab is taken back with as many steps as it moved on.
+      const erase = c === "\t" ? "\b".repeat((column | 7) + 1 - column) : "\b \b";
+      line.push({ bytes: encoder.encode(c), erase });
+      show(c);
     }
   }
 }
@@ -168,7 +191,7 @@ term.attachCustomKeyEventHandler(
 term.onData(typed);
 
 function showOutput(bytes) {
-  term.write(bytes, () => {
+  show(bytes, () => {
     Atomics.add(control, Words.shown, bytes.length);
     wake();
   });
@@ -181,7 +204,7 @@ function ended(status) {
   // The status on a line of its own; the text stays until the next run.
   term.write("", () => {
     const lineEnd = term.buffer.active.cursorX === 0 ? "" : "\r\n";
-    term.write(`${lineEnd}[exit status ${status}]\r\n`, () => {
+    show(`${lineEnd}[exit status ${status}]\r\n`, () => {
       app.status = status;
       chooser.disabled = false;
       runButton.disabled = false;
@@ -232,6 +255,7 @@ function run() {
   line = [];
   queue = [];
   term.reset();
+  column = 0;
   app.status = null;
   app.reading = false;
   app.running = true;
@@ -244,7 +268,7 @@ function run() {
     event.preventDefault();
     if (app.running) {
       app.running = false;
-      term.write(`\r\n[the program failed: ${event.message}]\r\n`);
+      show(`\r\n[the program failed: ${event.message}]\r\n`);
       chooser.disabled = false;
       runButton.disabled = false;
     }

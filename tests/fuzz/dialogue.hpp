@@ -164,13 +164,14 @@ inline bool EndedByPress(const memory::Outcome& Got, const model::Expected& Want
 inline void RequireSame(const memory::Outcome& Got, const model::Expected& Want,
                         int Alternatives = 8) {
   // A program that heard Ctrl+C never ends normally.
-  const bool Same =
-      (Got.Status == Want.Status && Got.Output == Want.Output &&
-       SameError(Got.Error, Want, Alternatives) && (Want.Status != 0 || Got.Used == Want.Used) &&
-       !(Got.Status == 0 && Got.Pressed)) ||
-      EndedByPress(Got, Want) ||
-      (Want.LineEndIfPressedLast && Got.Pressed && Got.Status == Want.Status &&
-       Got.Output == Want.Output + "\n" && SameError(Got.Error, Want, Alternatives));
+  const auto EndsAs = [&](std::string_view LineEnd) {
+    return Got.Status == Want.Status && Got.Output.size() == Want.Output.size() + LineEnd.size() &&
+           Got.Output.starts_with(Want.Output) && Got.Output.ends_with(LineEnd) &&
+           SameError(Got.Error, Want, Alternatives) &&
+           (Want.Status != 0 || Got.Used == Want.Used) && !(Got.Status == 0 && Got.Pressed);
+  };
+  const bool Same = EndsAs("") || (Got.Pressed && Want.LineEndIfPressed && EndsAs("\n")) ||
+                    EndedByPress(Got, Want);
   if (Same) {
     return;
   }

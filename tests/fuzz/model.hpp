@@ -114,9 +114,10 @@ struct Expected {
   std::vector<Moment> Moments;
   std::string_view OutputLineEnd;
   std::string_view ErrorLineEnd;
-  // A report written elsewhere than the terminal is followed by a look for
-  // Ctrl+C: one pressed just then ends the screen's line on output.
-  bool LineEndIfPressedLast = false;
+  // Such a Ctrl+C may also come while the report goes out: when that is to
+  // no terminal, the screen shows its ^C, and output then ends in one more
+  // line end than Output has.
+  bool LineEndIfPressed = false;
 };
 
 // The console as its rules describe it. Each call is one statement, given
@@ -145,7 +146,7 @@ class Console {
     PressAtLook = With.PressAtLook;
     Checks = 0;
     Want.Moments.clear();
-    Want.LineEndIfPressedLast = false;
+    Want.LineEndIfPressed = false;
     // The same screen as for any Ctrl+C: no stream stalls on such a system.
     const bool OutputShown = With.Terminal[static_cast<std::size_t>(Stream::Output)];
     const bool ErrorShown = With.Terminal[static_cast<std::size_t>(Stream::Error)];
@@ -457,13 +458,13 @@ class Console {
         return;
     }
     // A Ctrl+C shown while the report went elsewhere ends its line too.
-    if (!System.IsTerminal(Stream::Error)) {
-      if (System.Presses() > 0) {
-        Take(InterruptLineEnd);
-        LineEndOwed = true;
-      }
-      Want.LineEndIfPressedLast =
-          PressAtLook != memory::Never && !LineEndOwed && Screen() == Stream::Output;
+    if (!System.IsTerminal(Stream::Error) && System.Presses() > 0) {
+      Take(InterruptLineEnd);
+      LineEndOwed = true;
+    }
+    if (PressAtLook != memory::Never && !LineEndOwed && !System.IsTerminal(Stream::Error) &&
+        Screen() == Stream::Output) {
+      Want.LineEndIfPressed = true;
     }
     // The end is the report's now: a Ctrl+C during the line end still owed
     // after it changes nothing but that line end.

@@ -188,7 +188,7 @@ Child StartUnderWine(const VirtualDisplay& On, const std::vector<std::string>& C
     }
     setenv("WINEPREFIX", Prefix.c_str(), 1);
     setenv("WINEDEBUG", "-all", 1);
-    setenv("WINEDLLOVERRIDES", "mscoree,mshtml=", 1);
+    setenv("WINEDLLOVERRIDES", "mscoree,mshtml,winemenubuilder.exe=", 1);
     setenv("DISPLAY", On.Name.c_str(), 1);
     std::vector<const char*> Arguments;
     for (const std::string& Word : Command) {

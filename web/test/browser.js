@@ -27,8 +27,9 @@ async function launch() {
   return puppeteer.launch({
     executablePath: process.env.CHROMIUM,
     headless: true,
-    // The sandbox cannot start as root; anyone else keeps it.
-    args: process.getuid() === 0 ? ["--no-sandbox"] : [],
+    // The sandbox cannot start as root; anyone else keeps it. A container's
+    // small /dev/shm would make the browser's tabs crash.
+    args: ["--disable-dev-shm-usage", ...(process.getuid() === 0 ? ["--no-sandbox"] : [])],
     protocolTimeout: 120000,
   });
 }

@@ -45,12 +45,14 @@ const Cases = {
     { name: "Ctrl+C at the prompt", keys: [CtrlC], status: 255 },
     { name: "Ctrl+C after a number typed", keys: ["2", CtrlC], status: 255 },
     { name: "Ctrl+U", keys: [`${CtrlU}12${CtrlU}25${Enter}`], status: 0 },
+    { name: "tabs taken back", keys: [`\t2\t${Backspace}${Backspace}5${Enter}`], status: 0 },
     { name: "the coldest answer", keys: [`-32727${Enter}`], status: 0 },
   ],
   twonumbers: [
     { name: "Backspace", keys: [`7 ${Backspace}${Backspace}3  9${Backspace}8${Enter}`], status: 0 },
     { name: "two lines", keys: [`3${Enter}`, `7${Enter}`], status: 0 },
     { name: "Ctrl+W", keys: [`3 -5${CtrlW}${CtrlW}7 9${CtrlW} 8${Enter}`], status: 0 },
+    { name: "a tab between", keys: [`3\t\t${Backspace}7${Enter}`], status: 0 },
     { name: "a bad second number", keys: [`12 x${Enter}`], status: 106 },
     { name: "Ctrl+D after the first number", keys: [`12${Enter}`, CtrlD], status: 100 },
     { name: "Ctrl+C at the prompt", keys: [CtrlC], status: 255 },
@@ -106,6 +108,8 @@ async function press(key) {
       await page.keyboard.down("Control");
       await page.keyboard.press(String.fromCharCode(key.charCodeAt(0) + 96));
       return page.keyboard.up("Control");
+    case "\t":
+      return page.keyboard.press("Tab");
     default:
       return page.keyboard.type(key);
   }

@@ -85,7 +85,8 @@ line = ""  # as the line mode has it, to know what it shows for the keys
 
 
 def echo(keys):
-    """What the line mode shows for the keys, and keeps the line."""
+    """What the line mode shows for the keys after their last erase (whose
+    steps back depend on the column), and keeps the line."""
     global line
     shows = ""
     for c in keys:
@@ -106,11 +107,11 @@ def echo(keys):
                     break
                 keep -= 1
             shows, line = shows + "\b \b" * (len(line) - keep), line[:keep]
-        elif c < " ":
-            shows, line = shows + "^" + chr(ord(c) + 64), ""
+        elif c < " " and c != "\t":
+            shows, line = shows + "^" + chr(ord(c) + 64), "" if c == "\x03" else line + c
         else:
             shows, line = shows + c, line + c
-    return shows.encode()
+    return shows.rsplit("\b", 1)[-1].encode()
 
 
 def shown_after(start, text, limit=60.0):
@@ -146,6 +147,8 @@ for c in shown.decode():
             rows.append([])
     elif c == "\b":
         column = max(0, column - 1)
+    elif c == "\t":
+        column = (column | 7) + 1
     else:
         line = rows[row]
         line.extend(" " * (column + 1 - len(line)))

@@ -1,0 +1,140 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# Installs the console library from the build into a fresh prefix, as a
+# developer would, and checks what is there: the files, an archive whose
+# interface is the console's namespace alone, machine code that any linker
+# takes, hardened as the programs are, and a header that compiles on its own.
+# Then builds the example program against it in each way a user would (the
+# CMake package, pkg-config and a plain compiler command, the source tree as
+# a subproject), with g++ and with clang++, into OUT/<way>-<compiler>/, where
+# the example tests run them.
+# Usage: library_test.sh BUILD OUT
+set -euo pipefail
+export LC_ALL=C
+build=$(cd "$1" && pwd)
+out=$2
+source=$(cd "$(dirname "$0")/.." && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+prefix=$work/prefix
+cmake --install "$build" --component textdialogue-dev --prefix "$prefix" >/dev/null
+libdir=lib/$(gcc -print-multiarch)
+expected="include/textdialogue/console.hpp include/textdialogue/version.hpp"
+expected+=" $libdir/cmake/textdialogue/textdialogue-config-version.cmake"
+expected+=" $libdir/cmake/textdialogue/textdialogue-config.cmake"
+expected+=" $libdir/cmake/textdialogue/textdialogue-targets-release.cmake"
+expected+=" $libdir/cmake/textdialogue/textdialogue-targets.cmake"
+expected+=" $libdir/libtextdialogue.a $libdir/pkgconfig/textdialogue.pc share/man/man3/textdialogue.3.gz"
+actual=$(cd "$prefix" && find . -type f | sed 's|^\./||' | sort | tr '\n' ' ')
+[[ $actual == "$expected " ]] || fail "installed: $actual; expected: $expected"
+archive=$prefix/$libdir/libtextdialogue.a
+targets=$prefix/$libdir/cmake/textdialogue/textdialogue-targets.cmake
+# The users' definitions are theirs: the console's own stay inside it.
+! grep -q INTERFACE_COMPILE_DEFINITIONS "$targets" || fail "the imported target defines macros"
+
+bash "$source/tests/archive_check.sh" "$archive" nm objdump readelf
+
+# The package is found for a request of the same major version, at most its
+# own, and for no other.
+version=$(sed -n 's/^#define TEXTDIALOGUE_VERSION "\(.*\)"$/\1/p' "$prefix/include/textdialogue/version.hpp")
+major=${version%%.*}
+mkdir -p "$work/versions"
+for request in "$major found" "$version found" "$major.0 found" "$((major + 1)) refused" \
+  "$((major - 1)).9 refused" "$major.99 refused"; do
+  read -r wanted outcome <<<"$request"
+  printf 'cmake_minimum_required(VERSION 3.25)\nproject(versions LANGUAGES CXX)\nfind_package(textdialogue %s CONFIG REQUIRED)\n' \
+    "$wanted" >"$work/versions/CMakeLists.txt"
+  got=found
+  cmake -S "$work/versions" -B "$work/versions/build-$wanted" -DCMAKE_PREFIX_PATH="$prefix" \
+    >/dev/null 2>&1 || got=refused
+  [[ $got == "$outcome" ]] || fail "a request for version $wanted of $version is $got"
+done
+
+# The header needs nothing but itself and the standard library.
+for compiler in g++ clang++; do
+  for header in console version; do
+    echo "#include <textdialogue/$header.hpp>" |
+      "$compiler" -std=c++20 -Wall -Wextra -Wpedantic -Werror -fsyntax-only -I"$prefix/include" \
+        -x c++ - || fail "$header.hpp alone does not compile cleanly with $compiler"
+  done
+  # Position-independent throughout: it links into a shared object.
+  "$compiler" -shared -o "$work/whole.so" -Wl,--whole-archive "$archive" -Wl,--no-whole-archive ||
+    fail "the archive does not link into a shared object with $compiler"
+done
+
+# The command the build ran for File, from a compile_commands.json.
+compile_command() {
+  python3 -c 'import json, sys
+for entry in json.load(open(sys.argv[1])):
+    if entry["file"].endswith(sys.argv[2]):
+        print(entry["command"])' "$1" "$2"
+}
+
+# A compile command's options, less those that say where headers are.
+options() {
+  # shellcheck disable=SC2086 # a command's words
+  set -- $1
+  while (($# > 0)); do
+    case $1 in
+      -isystem | -I) shift ;;
+      -I*) ;;
+      *) echo "$1" ;;
+    esac
+    shift
+  done
+}
+
+example=$source/examples/clocktime
+# The command that the library's page gives to build the example (its
+# output is put elsewhere).
+page_command=$(awk '/^\.\\" command in examples\/clocktime$/ { getline; on = 1; next }
+  on && /^\.EE$/ { exit } on' "$source/console/textdialogue.3.in" | sed 's/\\-/-/g; s/\\e$//' |
+  tr '\n' ' ')
+[[ $page_command == "c++ "* ]] || fail "the library's page gives no command: $page_command"
+export PKG_CONFIG_PATH=$prefix/$libdir/pkgconfig
+rm -rf "$out"
+for compiler in g++ clang++; do
+  # The CMake package, found through the prefix; the target brings C++20.
+  folder=$work/find-package-$compiler
+  cmake -S "$example" -B "$folder" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER="$compiler" \
+    -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
+  cmake --build "$folder" >/dev/null
+  (cd "$folder" && ctest --output-on-failure >/dev/null) || fail "the example's own test fails"
+  packaged=$(compile_command "$folder/compile_commands.json" clocktime.cpp)
+  [[ $packaged =~ -std=(gnu|c)\+\+20 ]] || fail "the package's target does not ask for C++20: $packaged"
+  mkdir -p "$out/find-package-$compiler"
+  cp "$folder/clocktime" "$out/find-package-$compiler/"
+
+  # pkg-config and one compiler command: the page's, in the example's folder.
+  mkdir -p "$out/pkg-config-$compiler"
+  (cd "$example" && eval "$compiler${page_command#c++}" -o "$out/pkg-config-$compiler/clocktime") ||
+    fail "the page's command fails with $compiler: $page_command"
+
+  # The source tree within the example's project: the library alone is
+  # built, and none of its options reach the example.
+  folder=$work/subproject-$compiler
+  cmake -S "$example" -B "$folder" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER="$compiler" \
+    -DTEXTDIALOGUE_SOURCE="$source" -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
+  cmake --build "$folder" >/dev/null
+  # The example is compiled as with the installed package, but for where
+  # the header is found.
+  command=$(compile_command "$folder/compile_commands.json" clocktime.cpp)
+  [[ $(options "$command") == "$(options "$packaged")" ]] ||
+    fail "the library's options reach the example: $command; with the package: $packaged"
+  built=$(cd "$folder" && find . -type f \( -name '*.a' -o -perm -u+x \) ! -path '*/CMakeFiles/*' |
+    sed 's|^\./||' | sort | tr '\n' ' ')
+  [[ $built == "clocktime clocktime_test textdialogue/console/libtextdialogue.a " ]] ||
+    fail "as a subproject it built more than the library: $built"
+  ! find "$folder" -name 'CPack*Config.cmake' | grep -q . || fail "as a subproject it set up packages"
+  tests=$(cd "$folder" && ctest -N | sed -n 's/^ *Test *#[0-9]*: //p' | tr '\n' ' ')
+  [[ $tests == "clocktime_test " ]] || fail "as a subproject it added tests: $tests"
+  mkdir -p "$out/subproject-$compiler"
+  cp "$folder/clocktime" "$out/subproject-$compiler/"
+done
+echo "library test passed"
