@@ -15,19 +15,14 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export LC_ALL=C
 
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
+# shellcheck source=packages.sh
+source "$source/tests/packages.sh"
 
-cpack --config "$build/CPackDevConfig.cmake" -B "$work/package" >/dev/null
-debs=("$work"/package/*.deb)
-((${#debs[@]} == 1)) || fail "expected one .deb, got ${debs[*]}"
-deb=${debs[0]}
 triple=$("$compiler" -dumpmachine)
 architecture=$(dpkg-architecture -t "$triple" -qDEB_HOST_ARCH 2>/dev/null)
 multiarch=$(dpkg-architecture -t "$triple" -qDEB_HOST_MULTIARCH 2>/dev/null)
-[[ $(basename "$deb") =~ ^libtextdialogue-dev_[0-9.]+_${architecture}\.deb$ ]] || fail "name: $deb"
+deb=$(make_package "$build/CPackDevConfig.cmake" "$work/package" \
+  "libtextdialogue-dev_[0-9.]+_${architecture}\.deb")
 field() { dpkg-deb --field "$deb" "$1"; }
 [[ $(field Architecture) == "$architecture" ]] || fail "Architecture: $(field Architecture)"
 [[ $(field Multi-Arch) == same ]] || fail "Multi-Arch: $(field Multi-Arch)"

@@ -17,16 +17,10 @@ source=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
+# shellcheck source=packages.sh
+source "$source/tests/packages.sh"
 
-cpack --config "$build/CPackDevConfig.cmake" -B "$work/package" >/dev/null
-zips=("$work"/package/*.zip)
-((${#zips[@]} == 1)) || fail "expected one .zip, got ${zips[*]}"
-zip=${zips[0]}
-[[ $(basename "$zip") =~ ^textdialogue-dev-[0-9.]+-windows-x64\.zip$ ]] || fail "name: $zip"
+zip=$(make_package "$build/CPackDevConfig.cmake" "$work/package" "textdialogue-dev-[0-9.]+-windows-x64\.zip")
 folder=$(basename "$zip" .zip)
 expected=""
 for file in LICENSE.txt README.txt examples/clocktime/CMakeLists.txt examples/clocktime/clocktime.cpp \
@@ -44,12 +38,7 @@ actual=$(unzip -Z1 "$zip" | grep -v '/$' | sort | tr '\n' ' ')
 unzip -q "$zip" -d "$work/root"
 root=$work/root/$folder
 
-for text in README.txt LICENSE.txt; do
-  lines=$(tr -cd '\n' <"$root/$text" | wc -c)
-  ((lines > 0)) || fail "$text is empty"
-  [[ $(grep -c $'\r$' "$root/$text") == "$lines" && $(tr -cd '\r' <"$root/$text" | wc -c) == "$lines" ]] ||
-    fail "$text does not end every line, and only its lines, in CR LF"
-done
+check_crlf "$root/README.txt" "$root/LICENSE.txt"
 ! grep -q INTERFACE_COMPILE_DEFINITIONS "$root/lib/cmake/textdialogue/textdialogue-targets.cmake" ||
   fail "the imported target defines the console's Windows macros for its users"
 bash "$source/tests/archive_check.sh" "$root/lib/libtextdialogue.a" "${@:4}"
@@ -93,7 +82,7 @@ line=$(awk '/SkipRestOfLine\(\);/ { next_one = 1; next } next_one && /CheckIo\(\
 place=$(printf '%04X:%04X' $(((hash >> 16) ^ (hash & 0xFFFF))) "$line")
 
 run() {
-  WINEPREFIX="$build/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= wine "$@"
+  WINEPREFIX="$build/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml,winemenubuilder.exe= wine "$@"
 }
 prompt="Minutes since midnight? "
 for way in find-package pkg-config compiler subproject; do

@@ -12,16 +12,10 @@ objdump=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
+# shellcheck source=packages.sh
+source "$source/tests/packages.sh"
 
-cpack --config "$build/CPackConfig.cmake" -B "$work/package" >/dev/null
-zips=("$work"/package/*.zip)
-((${#zips[@]} == 1)) || fail "expected one .zip, got ${zips[*]}"
-zip=${zips[0]}
-[[ $(basename "$zip") =~ ^console-dialogues-[0-9.]+-windows-x64\.zip$ ]] || fail "name: $zip"
+zip=$(make_package "$build/CPackConfig.cmake" "$work/package" "console-dialogues-[0-9.]+-windows-x64\.zip")
 
 folder=$(basename "$zip" .zip)
 mapfile -t programs < <(cut -d' ' -f1 "$build/programs.txt" | sort)
@@ -34,13 +28,7 @@ actual=$(unzip -Z1 "$zip" | grep -v '/$' | sort | tr '\n' ' ')
 unzip -q "$zip" -d "$work/root"
 root=$work/root/$folder
 
-# Notepad on older Windows shows a file without CR LF as one line.
-for text in README.txt LICENSE.txt; do
-  lines=$(tr -cd '\n' <"$root/$text" | wc -c)
-  ((lines > 0)) || fail "$text is empty"
-  [[ $(grep -c $'\r$' "$root/$text") == "$lines" && $(tr -cd '\r' <"$root/$text" | wc -c) == "$lines" ]] ||
-    fail "$text does not end every line, and only its lines, in CR LF"
-done
+check_crlf "$root/README.txt" "$root/LICENSE.txt"
 [[ $(tr -d '\r' <"$root/LICENSE.txt") == "$(cat "$source/LICENSE")" ]] || fail "LICENSE.txt is not LICENSE"
 for p in "${programs[@]}"; do
   grep -q "^  $p\.exe  " "$root/README.txt" || fail "README.txt does not say what $p.exe does"
