@@ -177,6 +177,12 @@ bool InterruptPending() { return memory::Running.Look(); }
 
 bool IsTerminal(Stream Which) { return memory::Running.IsTerminal(Which); }
 
+// A terminal in memory echoes everything, nothing is typed ahead, and each
+// stream is a device of its own.
+Echo EchoOf(Stream /*Which*/) { return {}; }
+bool InputWaiting() { return false; }
+bool SameDevice(Stream One, Stream Other) { return One == Other; }
+
 // As on a system without a message box: one write to error, as the POSIX
 // platform's.
 bool ShowReport(std::string_view Report, bool GiveUpOnInterrupt) {
