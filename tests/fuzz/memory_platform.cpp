@@ -177,11 +177,11 @@ bool InterruptPending() { return memory::Running.Look(); }
 
 bool IsTerminal(Stream Which) { return memory::Running.IsTerminal(Which); }
 
-// A terminal in memory echoes everything, nothing is typed ahead, and each
-// stream is a device of its own.
+// A terminal in memory echoes everything and nothing is typed ahead; output
+// and error are one device when the system says so.
 Echo EchoOf(Stream /*Which*/) { return {}; }
 bool InputWaiting() { return false; }
-bool SameDevice(Stream One, Stream Other) { return One == Other; }
+bool SameDevice(Stream One, Stream Other) { return memory::Running.Behind(One, Other); }
 
 // As on a system without a message box: one write to error, as the POSIX
 // platform's.
