@@ -40,8 +40,13 @@ constexpr std::size_t MostPendingWrites = 8;
 // so the bytes only leave a trail and the rules are applied when they must
 // decide (at the end of input, at a report, at the end):
 // - The cursor starts at a line start and follows every byte written to a
-//   stream that is the terminal and, when input is the terminal, every byte
-//   read (the terminal echoed it). Other streams never move it.
+//   stream that is the terminal and, when input is the terminal, what the
+//   terminal echoed of the bytes read: all of them, or with echo off none
+//   but (with echonl) the line end. Other streams never move it.
+// - A line that input already held when a prompt went out to the terminal
+//   was echoed before the prompt: reading it moves the cursor no further.
+//   A terminal hands over whole lines, so a look just before the flush
+//   tells; a line finished during the flush itself passes for typed after.
 // - Input at the terminal that ends with the cursor mid-line owes the screen
 //   one line end: it goes to the next terminal stream written, before what
 //   goes there, or else just before the end, to output if that is the
@@ -49,9 +54,14 @@ constexpr std::size_t MostPendingWrites = 8;
 //   Enter was shown (its bytes count as read), so it owes nothing.
 // - A report on error at the terminal starts at a line start: one line end
 //   goes first when the cursor is mid-line, owed or not.
+// - A read at a prompt after input ended finds it ended there: a prompt
+//   left mid-line owes one line end as above.
 // - After Ctrl+C (echoed as ^C) one line end follows the pending output, to
 //   output if that is the terminal, else to error if that is; it is also
-//   the owed one.
+//   the owed one. A Ctrl+C that let a report written elsewhere finish gets
+//   one on output when the terminal showed it as ^C.
+// - Ctrl+C that gives up a stream gives up every stream leading to the
+//   same device.
 // - Pipes and files get only the program's own bytes.
 // Error is written only on the way out, when no decision is left that its
 // bytes could change: only input and output leave a trail.
@@ -87,8 +97,11 @@ struct State {
     bool InputIsLatest = false;  // bytes were read after the last ones written
     bool InputEndsLine = true;   // the last bytes read ended a line (or none were)
     bool OutputEndsLine = true;  // the same for the bytes written
+    bool LineEndRead = false;    // a line end was read after the last bytes written
     Known Terminal[3] = {};      // by Stream: whether it is the terminal, once asked
-    bool LineEndOwed = false;    // by input that ended mid-line, or by Ctrl+C
+    bool EchoAsked[3] = {};      // by Stream: Echo holds its terminal's echo
+    platform::Echo Echo[3] = {};
+    bool LineEndOwed = false;  // by input that ended mid-line, or by Ctrl+C
   } Screen;
 
   // The end.
@@ -103,10 +116,12 @@ struct State {
 void Passed(Stream Through, unsigned char Last) {
   if (Through == Stream::Input) {
     Io.Screen.InputEndsLine = Last == '\n';
+    Io.Screen.LineEndRead = Io.Screen.LineEndRead || Io.Screen.InputEndsLine;
     Io.Screen.InputIsLatest = true;
   } else if (Through == Stream::Output) {
     Io.Screen.OutputEndsLine = Last == '\n';
     Io.Screen.InputIsLatest = false;
+    Io.Screen.LineEndRead = false;
   }
 }
 
@@ -120,17 +135,36 @@ bool OnScreen(Stream Which) {
   return Answer == Known::Yes;
 }
 
+// The echo of the terminal that Which is, asked once.
+const platform::Echo& TerminalEcho(Stream Which) {
+  const auto Index = static_cast<int>(Which);
+  if (!Io.Screen.EchoAsked[Index]) {
+    Io.Screen.Echo[Index] = platform::EchoOf(Which);
+    Io.Screen.EchoAsked[Index] = true;
+  }
+  return Io.Screen.Echo[Index];
+}
+
 // Where the latest bytes on the terminal left the cursor; a stream is asked
 // about only when the answer matters.
 bool AtLineStart() {
   if (Io.Screen.InputIsLatest && OnScreen(Stream::Input)) {
-    return Io.Screen.InputEndsLine;
+    const platform::Echo& Shown = TerminalEcho(Stream::Input);
+    if (Shown.Typed) {
+      return Io.Screen.InputEndsLine;
+    }
+    if (Shown.LineEnd && Io.Screen.LineEndRead) {
+      return true;
+    }
   }
   if (OnScreen(Stream::Output)) {
     return Io.Screen.OutputEndsLine;
   }
-  return Io.Screen.InputEndsLine || !OnScreen(Stream::Input);
+  return !OnScreen(Stream::Input) || Io.Screen.InputEndsLine || !TerminalEcho(Stream::Input).Typed;
 }
+
+// Input at the terminal ended with the cursor where the trail left it.
+void InputEndedHere() { Io.Screen.LineEndOwed = OnScreen(Stream::Input) && !AtLineStart(); }
 
 [[noreturn]] void LeaveProcess(int ExitStatus) { platform::Leave(ExitStatus); }
 EndHandler End = LeaveProcess;
@@ -142,6 +176,15 @@ EndHandler End = LeaveProcess;
 
 [[noreturn]] void EndInterrupted();
 
+// Ctrl+C gave up a write to Which: nothing more goes there, by any stream.
+void GiveUp(Stream Which) {
+  GivenUpOn(Which) = true;
+  const Stream Other = Which == Stream::Output ? Stream::Error : Stream::Output;
+  if (!GivenUpOn(Other) && platform::SameDevice(Which, Other)) {
+    GivenUpOn(Other) = true;
+  }
+}
+
 // Writes the bytes; how many the system took. The first Ctrl+C lets a
 // blocked write finish and ends the program after it; once one has come,
 // the next gives up on what is still being written.
@@ -151,7 +194,7 @@ std::size_t WriteAll(Stream To, const char* Data, std::size_t Length) {
   }
   const std::size_t Taken = platform::Write(To, Data, Length, platform::InterruptPending());
   if (Taken < Length && platform::InterruptPending()) {
-    GivenUpOn(To) = true;
+    GiveUp(To);
   }
   if (!Io.Ending.UnderWay && platform::InterruptPending()) {
     EndInterrupted();
@@ -292,10 +335,18 @@ unsigned FileNameHash(const char* File) {
   if (!GivenUpOn(Stream::Error)) {
     const bool Shown = platform::ShowReport({Report, static_cast<std::size_t>(To - Report)},
                                             platform::InterruptPending());
-    GivenUpOn(Stream::Error) = !Shown && platform::InterruptPending();
+    if (!Shown && platform::InterruptPending()) {
+      GiveUp(Stream::Error);
+    }
   }
   if (GivenUpOn(Stream::Error)) {
     EndInterrupted();
+  }
+  // A Ctrl+C while the report went elsewhere: the ^C that the terminal
+  // showed is the last thing on it.
+  if (!OnScreen(Stream::Error) && OnScreen(Stream::Output) && platform::InterruptPending() &&
+      TerminalEcho(Stream::Output).Control) {
+    Io.Screen.LineEndOwed = true;
   }
   EndOnNewLine();
   EndProgram(Number);
@@ -312,10 +363,20 @@ unsigned FileNameHash(const char* File) {
 
 // Refills the input buffer; false at end of input or when the status is set.
 bool Fill() {
-  if (Io.Status != 0 || Io.Input.Ended) {
+  if (Io.Status != 0) {
     return false;
   }
-  // What the user must see goes out before the program waits for input.
+  if (Io.Input.Ended) {
+    if (OnScreen(Stream::Input)) {
+      Flush();  // the prompt, as at any end of input
+      InputEndedHere();
+    }
+    return false;
+  }
+  // What the user must see goes out before the program waits for input; a
+  // line typed before it was echoed before it.
+  const bool TypedAhead = Io.Output.Length != 0 && OnScreen(Stream::Input) &&
+                          OnScreen(Stream::Output) && platform::InputWaiting();
   Flush();
   if (Io.Status != 0) {
     return false;
@@ -325,7 +386,9 @@ bool Fill() {
     case platform::ReadResult::Data:
       Io.Input.Next = InputBuffer;
       Io.Input.End = InputBuffer + Got.Count;
-      Passed(Stream::Input, Io.Input.End[-1]);
+      if (!TypedAhead) {
+        Passed(Stream::Input, Io.Input.End[-1]);
+      }
       return true;
     case platform::ReadResult::Interrupted:
       EndInterrupted();
@@ -339,7 +402,7 @@ bool Fill() {
       break;
   }
   Io.Input.Ended = true;
-  Io.Screen.LineEndOwed = OnScreen(Stream::Input) && !AtLineStart();
+  InputEndedHere();
   return false;
 }
 

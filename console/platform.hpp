@@ -45,6 +45,26 @@ bool InterruptPending();
 
 bool IsTerminal(Stream Which);
 
+// Asked only of a stream that is the terminal, and only when a decision
+// needs them.
+// What the terminal shows of what is typed: the characters (Typed), Enter's
+// line end even when they are not shown (LineEnd), and Ctrl+C as ^C
+// (Control, with Typed).
+struct Echo {
+  bool Typed = true;
+  bool LineEnd = true;
+  bool Control = true;
+};
+Echo EchoOf(Stream Which);
+
+// Whether a read of input would find something at once, without waiting:
+// at a terminal that hands over lines, a whole line typed already.
+bool InputWaiting();
+
+// Whether two streams lead to one device (one terminal, pipe or file), so
+// that what blocks one blocks the other.
+bool SameDevice(Stream One, Stream Other);
+
 // Shows a run-time error report (one line, no line end) to the user. Where
 // it is written, it is written as Write writes; false when not all of it
 // went out.

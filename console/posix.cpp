@@ -5,7 +5,10 @@
 // blocked and lets it in only inside pselect, so an interrupt just before
 // the wait cannot be missed and no descriptor of its own is needed. Only
 // POSIX.1-2008 interfaces.
+#include <poll.h>
 #include <sys/select.h>
+#include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -138,6 +141,31 @@ std::size_t Write(Stream To, const char* Data, std::size_t Length, bool GiveUpOn
 bool InterruptPending() { return Interrupts != 0; }
 
 bool IsTerminal(Stream Which) { return isatty(FdOf(Which)) == 1; }
+
+Echo EchoOf(Stream Which) {
+  termios Modes{};
+  if (tcgetattr(FdOf(Which), &Modes) != 0) {
+    return {};
+  }
+  const bool Typed = (Modes.c_lflag & ECHO) != 0;
+  return {Typed, Typed || (Modes.c_lflag & ECHONL) != 0, Typed && (Modes.c_lflag & ECHOCTL) != 0};
+}
+
+bool InputWaiting() {
+  pollfd Input{InputFd, POLLIN, 0};
+  return poll(&Input, 1, 0) == 1 && (Input.revents & POLLIN) != 0;
+}
+
+bool SameDevice(Stream One, Stream Other) {
+  struct stat First {};
+  struct stat Second {};
+  if (fstat(FdOf(One), &First) != 0 || fstat(FdOf(Other), &Second) != 0) {
+    return false;
+  }
+  // One terminal may be opened twice, by two names.
+  return (First.st_dev == Second.st_dev && First.st_ino == Second.st_ino) ||
+         (S_ISCHR(First.st_mode) && S_ISCHR(Second.st_mode) && First.st_rdev == Second.st_rdev);
+}
 
 bool ShowReport(std::string_view Report, bool GiveUpOnInterrupt) {
   char Line[128];

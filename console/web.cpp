@@ -87,6 +87,9 @@ EM_JS(void, WebShowReport, (const char* Text, int Length), {
   }
 });
 
+EM_JS(int, WebInputWaiting, (),
+      { return Atomics.load(Module.control, Module.words.kind) == Module.words.data ? 1 : 0; });
+
 EM_JS(int, WebInterrupts, (), { return Atomics.load(Module.control, Module.words.interrupts); });
 
 namespace console::platform {
@@ -124,6 +127,16 @@ bool InterruptPending() { return WebInterrupts() != 0; }
 
 // Every stream is the page's terminal.
 bool IsTerminal(Stream /*Which*/) { return true; }
+
+// The page echoes what is typed, its line end, and Ctrl+C as ^C.
+Echo EchoOf(Stream /*Which*/) { return {}; }
+
+// Lines the page has handed over wait in the mailbox; the page echoed them
+// when they were typed.
+bool InputWaiting() { return WebInputWaiting() != 0; }
+
+// Both streams go to the page's one terminal, through one window.
+bool SameDevice(Stream /*One*/, Stream /*Other*/) { return true; }
 
 bool ShowReport(std::string_view Report, bool /*GiveUpOnInterrupt*/) {
   // The box is modal: no Ctrl+C can come while it is shown.

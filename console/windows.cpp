@@ -206,6 +206,21 @@ bool InterruptPending() { return Interrupts.load() > 0; }
 
 bool IsTerminal(Stream Which) { return IsConsole(HandleOf(Which)); }
 
+// Start turns the console's echo on: what is typed is shown with its line
+// end, and the line after Ctrl+C is ended as it always was.
+Echo EchoOf(Stream /*Which*/) { return {}; }
+
+// The console hands over key events, not lines: whether a whole line is
+// among them cannot be told without reading them.
+bool InputWaiting() { return false; }
+
+// A process has one console, which every console handle leads to.
+bool SameDevice(Stream One, Stream Other) {
+  const HANDLE First = HandleOf(One);
+  const HANDLE Second = HandleOf(Other);
+  return First == Second || (IsConsole(First) && IsConsole(Second));
+}
+
 bool ShowReport(std::string_view Report, bool GiveUpOnInterrupt) {
   char Line[128];
   const std::size_t Length = windows::PutReport(Report, Line, sizeof Line);

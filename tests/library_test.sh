@@ -137,4 +137,22 @@ for compiler in g++ clang++; do
   mkdir -p "$out/subproject-$compiler"
   cp "$folder/clocktime" "$out/subproject-$compiler/"
 done
+# FetchContent takes the tree as add_subdirectory does (here from its folder,
+# where a user's project would name a repository).
+folder=$work/fetch-content
+mkdir -p "$folder"
+cat >"$folder/CMakeLists.txt" <<EOF
+cmake_minimum_required(VERSION 3.25)
+project(fetching LANGUAGES CXX)
+include(FetchContent)
+FetchContent_Declare(textdialogue SOURCE_DIR "$source")
+FetchContent_MakeAvailable(textdialogue)
+add_executable(clocktime "$example/main.cpp" "$example/clocktime.cpp")
+target_link_libraries(clocktime PRIVATE textdialogue::console)
+EOF
+cmake -S "$folder" -B "$folder/build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$folder/build" >/dev/null
+got=$("$folder/build/clocktime" <<<"615")
+[[ $got == "Minutes since midnight? It is 10:15." ]] || fail "fetched with FetchContent, it wrote: $got"
+! find "$folder/build" -name vacation -type f | grep -q . || fail "FetchContent built the programs"
 echo "library test passed"

@@ -161,6 +161,18 @@ struct ScreenCase {
 // written after input ended ends its line before the program does, as one
 // at which input ends.
 const std::vector<ScreenCase> ScreenCases{
+    {"TypedAheadBadAnswer",
+     "vacation",
+     {.TypedAhead = "x\n"},
+     {},
+     "x\n" + MonthPrompt + "\n" + Report(106),
+     106},
+    {"TypedAheadBadSecondNumber",
+     "strictmax",
+     {.TypedAhead = "3 z\n"},
+     {},
+     "3 z\n" + TwoNumbersPrompt + "\n" + Report(106),
+     106},
     {"TypedAheadGoodAnswer",
      "sportpick",
      {.TypedAhead = "25\n"},
@@ -174,6 +186,12 @@ const std::vector<ScreenCase> ScreenCases{
      {{DayPrompt, "x\n"}},
      "3\n" + MonthPrompt + DayPrompt + "x\n" + Report(106),
      106},
+    {"EchoOffBadAnswer",
+     "strictmax",
+     {.Echo = false},
+     {{TwoNumbersPrompt, "abc\n"}},
+     TwoNumbersPrompt + "\n" + Report(106),
+     106},
     {"EchoOffButLineEnds",
      "strictmax",
      {.Echo = false, .EchoLineEnd = true},
@@ -186,6 +204,19 @@ const std::vector<ScreenCase> ScreenCases{
      {{TwoNumbersPrompt, "3 7\n"}},
      TwoNumbersPrompt + "7\n",
      0},
+    {"EchoOffTypedAhead",
+     "vacation",
+     {.Echo = false, .TypedAhead = "x\n"},
+     {},
+     MonthPrompt + "\n" + Report(106),
+     106},
+    {"ErrorsPipedPromptAfterTheEnd",
+     "vacation",
+     {.Streams = {.Error = false}},
+     {{MonthPrompt, "12\x04"}, {"", "\x04"}},
+     MonthPrompt + "12\n" + DayPrompt + "\n",
+     100,
+     Report(100)},
     {"ErrorsPipedEndAtThePrompt",
      "vacation",
      {.Streams = {.Error = false}},
@@ -225,6 +256,7 @@ TEST(StoppedTerminal, TwoInterruptsGiveItUp) {
     int Status;
   };
   const std::vector<Case> Cases{
+      {"sent twice", 2, false, 255},
       {"typed once", 0, true, 106},
   };
   for (const Case& C : Cases) {
@@ -279,11 +311,21 @@ TEST(KeptReport, CtrlCShownGetsItsLineEnd) {
   };
   const harness::OnTerminal ErrorsPiped{.Error = false};
   const std::vector<Case> Cases{
+      {"echoed as ^C",
+       {.Streams = ErrorsPiped, .FilledErrors = true},
+       true,
+       "^C",
+       MonthPrompt + "x\n^C\n"},
       {"echoed as itself",
        {.Streams = ErrorsPiped, .EchoControl = false, .FilledErrors = true},
        true,
        "\x03",
        MonthPrompt + "x\n\x03"},
+      {"echo off",
+       {.Streams = ErrorsPiped, .Echo = false, .FilledErrors = true},
+       false,
+       "",
+       MonthPrompt},
   };
   for (const Case& C : Cases) {
     harness::Terminal Term(programs::Path("vacation"), C.How);
@@ -307,9 +349,9 @@ TEST(KeptReport, CtrlCShownGetsItsLineEnd) {
   }
 }
 
-// Ctrl+C at a prompt: a line end follows the ^C the terminal showed, and
-// none follows when it showed nothing.
-TEST(CtrlCAtAPrompt, LineEndOnlyAfterAnEcho) {
+// Ctrl+C at a prompt ends the program's line whatever the terminal showed
+// of it: the cursor was after the prompt.
+TEST(CtrlCAtAPrompt, EndsTheLine) {
   struct Case {
     const char* Name;
     harness::Setup How;
@@ -317,6 +359,8 @@ TEST(CtrlCAtAPrompt, LineEndOnlyAfterAnEcho) {
   };
   const std::vector<Case> Cases{
       {"echoed", {}, TwoNumbersPrompt + "^C\n"},
+      {"echoed as itself", {.EchoControl = false}, TwoNumbersPrompt + "\x03\n"},
+      {"echo off", {.Echo = false}, TwoNumbersPrompt + "\n"},
   };
   for (const Case& C : Cases) {
     harness::Terminal Term(programs::Path("strictmax"), C.How);

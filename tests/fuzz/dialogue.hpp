@@ -40,8 +40,9 @@ inline std::string_view TextOf(const std::uint8_t* Data, std::size_t Size) {
 //   2-3: bytes output takes before it refuses (little-endian; FFFF: all)
 //   4: bytes error takes before it refuses (FF: all)
 //   5-6: where the stall is, or at which of its looks for Ctrl+C the
-//        program finds one pressed (little-endian); 7: bytes between the
-//        stall's presses
+//        program finds one pressed (little-endian)
+//   7: bits 0-6 bytes between the stall's presses; bit 7 output and error
+//      are one device (error a terminal when output is), which refuses no byte
 // A stalled stream has no limit: a stream that waits for its reader does not
 // also refuse. Nor do the streams when Ctrl+C comes while the program runs,
 // so that everything it wrote is on the screen.
@@ -77,10 +78,15 @@ inline Choice Choose(const std::uint8_t* Data, std::size_t Size) {
         Stall == 1 ? console::platform::Stream::Output : console::platform::Stream::Error;
     Stalled.At = Byte(5) | Byte(6) << 8U;
     Stalled.Presses = (Flags & 0x80U) != 0 ? 2 : 1;
-    Stalled.Between = Byte(7);
+    Stalled.Between = Byte(7) & 0x7FU;
     System.Limit[Stall - 1] = memory::Never;
   } else if (Stall == 3) {
     System.PressAtLook = Byte(5) | Byte(6) << 8U;
+    System.Limit = {memory::Never, memory::Never};
+  }
+  if ((Byte(7) & 0x80U) != 0) {
+    System.OneDevice = true;
+    System.Terminal[2] = System.Terminal[1];
     System.Limit = {memory::Never, memory::Never};
   }
   Made.Typed = TextOf(Data + std::min(Size, SystemBytes), Size - std::min(Size, SystemBytes));

@@ -65,11 +65,11 @@ ReadResult Machine::Read(std::size_t Size) {
 std::size_t Machine::Write(Stream To, std::string_view Data, bool GiveUpOnInterrupt) {
   std::string& Taken = To == Stream::Error ? Error : Output;
   const std::size_t Limit = With.Limit[To == Stream::Error ? 1 : 0];
-  const bool Stalls = With.Stalled.On && With.Stalled.Stream == To;
+  const bool Stalls = With.Stalled.On && Behind(With.Stalled.Stream, To);
   bool GiveUp = GiveUpOnInterrupt;
   std::size_t Done = 0;
   while (Done < Data.size() && Taken.size() < Limit) {
-    if (Stalls && Stalling && Taken.size() == StallAt) {
+    if (Stalls && Stalling && Reached(To) == StallAt) {
       if (PressesLeft == 0) {
         Hangs = true;
         break;
@@ -89,7 +89,7 @@ std::size_t Machine::Write(Stream To, std::string_view Data, bool GiveUpOnInterr
     }
     std::size_t Room = std::min(Data.size() - Done, Limit - Taken.size());
     if (Stalls && Stalling) {
-      Room = std::min(Room, StallAt - Taken.size());
+      Room = std::min(Room, StallAt - Reached(To));
     }
     Taken.append(Data.data() + Done, Room);
     Done += Room;
@@ -98,8 +98,8 @@ std::size_t Machine::Write(Stream To, std::string_view Data, bool GiveUpOnInterr
 }
 
 bool Machine::Stuck(Stream To) const {
-  return With.Stalled.On && With.Stalled.Stream == To && Stalling && PressesLeft == 0 &&
-         Shown(To).size() == StallAt;
+  return With.Stalled.On && Behind(With.Stalled.Stream, To) && Stalling && PressesLeft == 0 &&
+         Reached(To) == StallAt;
 }
 
 namespace {
@@ -176,6 +176,12 @@ std::size_t Write(Stream To, const char* Data, std::size_t Length, bool GiveUpOn
 bool InterruptPending() { return memory::Running.Look(); }
 
 bool IsTerminal(Stream Which) { return memory::Running.IsTerminal(Which); }
+
+// A terminal in memory echoes everything and nothing is typed ahead; output
+// and error are one device when the system says so.
+Echo EchoOf(Stream /*Which*/) { return {}; }
+bool InputWaiting() { return false; }
+bool SameDevice(Stream One, Stream Other) { return memory::Running.Behind(One, Other); }
 
 // As on a system without a message box: one write to error, as the POSIX
 // platform's.

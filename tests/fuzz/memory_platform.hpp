@@ -47,6 +47,9 @@ struct System {
   // PressAtLook (from 0), wherever it is then: between two statements with
   // output still pending, in the middle of a flush, or at a wait.
   std::size_t PressAtLook = Never;
+  // Output and error lead to one device (one terminal, say): what stops
+  // one stops the other, and a stall counts the bytes of both.
+  bool OneDevice = false;
 };
 
 // The system at run time: what was read, what each stream took, and how
@@ -72,6 +75,12 @@ class Machine {
     return PressCount > 0;
   }
 
+  // Whether the two streams lead to one device.
+  [[nodiscard]] bool Behind(console::platform::Stream One, console::platform::Stream Other) const {
+    return One == Other || (With.OneDevice && One != console::platform::Stream::Input &&
+                            Other != console::platform::Stream::Input);
+  }
+
   // True when a write to To would wait for ever.
   [[nodiscard]] bool Stuck(console::platform::Stream To) const;
 
@@ -95,6 +104,12 @@ class Machine {
   // Kept from run to run, so that a run allocates nothing once they have grown.
   std::string Output;
   std::string Error;
+  // The bytes the device behind To has taken.
+  [[nodiscard]] std::size_t Reached(console::platform::Stream To) const {
+    return With.OneDevice && To != console::platform::Stream::Input ? Output.size() + Error.size()
+                                                                    : Shown(To).size();
+  }
+
   bool Stalling = false;  // the stall stream waits at StallAt
   std::size_t StallAt = 0;
   int PressesLeft = 0;

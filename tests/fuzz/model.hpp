@@ -328,6 +328,17 @@ class Console {
   // A token already begun ends at the end of input; without one that is 100.
   bool More(int Statement, bool NeedToken) {
     if (InputEnded) {
+      // Asked for again at a terminal, input ends there again: a prompt
+      // written since, left mid-line, owes its line end.
+      if (System.IsTerminal(Stream::Input)) {
+        if (!Flush()) {
+          return false;
+        }
+        if (!AtLineStart) {
+          Take(OwedLineEnd);
+          LineEndOwed = true;
+        }
+      }
       if (NeedToken) {
         EndWithError(100, Statement);
       }
@@ -445,6 +456,11 @@ class Console {
       case Pressed::GaveUp:
         EndInterrupted();
         return;
+    }
+    // A Ctrl+C shown while the report went elsewhere ends its line too.
+    if (!System.IsTerminal(Stream::Error) && System.Presses() > 0) {
+      Take(InterruptLineEnd);
+      LineEndOwed = true;
     }
     if (PressAtLook != memory::Never && !LineEndOwed && !System.IsTerminal(Stream::Error) &&
         Screen() == Stream::Output) {
