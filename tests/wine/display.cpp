@@ -108,29 +108,40 @@ void VirtualDisplay::Renew() {
 
 void VirtualDisplay::Begin() {
   Name.clear();
-  int Ready[2];
-  if (pipe2(Ready, O_CLOEXEC) != 0) {
-    return;
-  }
-  Server = fork();
-  if (Server == 0) {
-    close(Ready[0]);
-    const int Fd = dup(Ready[1]);  // without close-on-exec
-    const std::string Number = std::to_string(Fd);
-    // No reset when the last client leaves: the display stays as it is
-    // between wine's connections and xdotool's.
-    execlp("Xvfb", "Xvfb", "-displayfd", Number.c_str(), "-noreset", "-nolisten", "tcp", "-screen",
-           "0", "800x600x24", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(Ready[1]);
-  // Xvfb writes its display number once it takes connections. The pipe stays
-  // open: a failed write of the number would end the server.
-  Notice = Ready[0];
-  char Number[16] = {};
-  const ssize_t Count = read(Notice, Number, sizeof Number - 1);
-  if (Count > 0) {
-    Name = ":" + std::string(Number, static_cast<std::size_t>(Count) - 1);
+  // A display number of this process's own: left to pick the lowest free
+  // one, servers started side by side (other checkouts' tests too) take the
+  // same few numbers, and one that is ending removes the sockets of the next.
+  for (int Try = 0; Try < 100 && Name.empty(); ++Try) {
+    const std::string Wanted = ":" + std::to_string(100 + (getpid() + Try * 131) % 9000);
+    int Ready[2];
+    if (pipe2(Ready, O_CLOEXEC) != 0) {
+      return;
+    }
+    Server = fork();
+    if (Server == 0) {
+      close(Ready[0]);
+      const int Fd = dup(Ready[1]);  // without close-on-exec
+      const std::string Number = std::to_string(Fd);
+      // No reset when the last client leaves: the display stays as it is
+      // between wine's connections and xdotool's.
+      execlp("Xvfb", "Xvfb", Wanted.c_str(), "-displayfd", Number.c_str(), "-noreset", "-nolisten",
+             "tcp", "-screen", "0", "800x600x24", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(Ready[1]);
+    // Xvfb writes its display number once it takes connections, and ends at
+    // once if the number is taken. The pipe stays open: a failed write of the
+    // number would end the server.
+    Notice = Ready[0];
+    char Number[16] = {};
+    if (read(Notice, Number, sizeof Number - 1) > 0) {
+      Name = Wanted;
+    } else {
+      waitpid(Server, nullptr, 0);
+      Server = -1;
+      close(Notice);
+      Notice = -1;
+    }
   }
   StopWine();  // one left from an earlier display would hold on to that
 }
