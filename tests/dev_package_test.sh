@@ -45,7 +45,7 @@ dpkg-deb -x "$deb" "$work/root"
 cmp -s "$source/packaging/copyright" "$work/root/usr/share/doc/libtextdialogue-dev/copyright" ||
   fail "the copyright file is not the programs' package's"
 
-lintian --fail-on error,warning "$deb" || fail "lintian"
+lintian -I --fail-on error,warning,info "$deb" || fail "lintian"
 
 # The package's own pkg-config file, found where it was unpacked, builds
 # the example for the package's machine.
