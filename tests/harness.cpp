@@ -772,6 +772,11 @@ Terminal::Terminal(const std::string& Program, const Setup& How)
   Modes.c_lflag = ISIG | ICANON | ECHOE | ECHOK | ECHOKE | IEXTEN;
   Modes.c_lflag |=
       (How.Echo ? ECHO : 0U) | (How.EchoLineEnd ? ECHONL : 0U) | (How.EchoControl ? ECHOCTL : 0U);
+  if (How.Raw) {
+    Modes.c_iflag = 0;
+    Modes.c_oflag = 0;
+    Modes.c_lflag &= ~static_cast<tcflag_t>(ISIG | ICANON);
+  }
   Modes.c_cflag |= CS8 | CREAD;
   Modes.c_cc[VINTR] = 3;
   Modes.c_cc[VERASE] = 127;

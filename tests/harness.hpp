@@ -140,6 +140,9 @@ struct Setup {
   bool Echo = true;
   bool EchoLineEnd = false;  // echonl: Enter's line end shown even with echo off
   bool EchoControl = true;   // echoctl: Ctrl+C shown as ^C
+  // stty raw: keys handed over as typed (Enter as CR, Ctrl+C and Ctrl+D as
+  // bytes), output unprocessed; the echo as set above.
+  bool Raw = false;
   // Whole lines typed before the program starts (printable characters, each
   // line ending in "\n"): the program starts once the terminal holds them and
   // has shown their echo.

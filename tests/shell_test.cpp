@@ -375,4 +375,20 @@ TEST(CtrlCAtAPrompt, EndsTheLine) {
   }
 }
 
+// After `stty raw` the terminal hands each key over as it is typed, shows it,
+// and passes output on unprocessed: Enter's CR, Ctrl+C and Ctrl+D are blanks
+// within the line, and only Ctrl+J, a line feed, ends it.
+TEST(RawTerminal, OnlyALineFeedEndsTheLine) {
+  harness::Terminal Term(programs::Path("strictmax"), {.Raw = true});
+  ASSERT_TRUE(Term.WaitFor(TwoNumbersPrompt));
+  const std::size_t Before = Term.BytesRead();
+  const std::string Keys = "3 5\r\x03\x04";
+  Term.Type(Keys);
+  ASSERT_TRUE(Term.WaitUntilRead(Before + Keys.size())) << Term.Screen();
+  Term.Type("\n");
+  ASSERT_TRUE(Term.WaitUntilRead(Before + Keys.size() + 1)) << Term.Screen();
+  EXPECT_EQ(Term.Finish(), 0);
+  EXPECT_EQ(Term.Screen(), TwoNumbersPrompt + "3 5^M^C^D^J5\n");
+}
+
 }  // namespace
