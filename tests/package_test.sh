@@ -13,10 +13,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export LC_ALL=C
 
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
+# shellcheck source=packages.sh
+source "$source/tests/packages.sh"
 
 mapfile -t programs < <(cut -d' ' -f1 "$build/programs.txt" | sort)
 ((${#programs[@]} > 0)) || fail "the build lists no programs"
@@ -39,13 +37,10 @@ for p in "${programs[@]}"; do
 done
 
 # From the package: one .deb whose programs run where it is unpacked.
-cpack --config "$build/CPackConfig.cmake" -B "$work/package" >/dev/null
-debs=("$work"/package/*.deb)
-((${#debs[@]} == 1)) || fail "expected one .deb, got ${debs[*]}"
-deb=${debs[0]}
 # Labelled for the machine the programs are built for, whatever builds them.
 architecture=$(dpkg-architecture -t "$("$compiler" -dumpmachine)" -qDEB_HOST_ARCH 2>/dev/null)
-[[ $(basename "$deb") =~ ^console-dialogues_[0-9.]+_${architecture}\.deb$ ]] || fail "name: $deb"
+deb=$(make_package "$build/CPackConfig.cmake" "$work/package" \
+  "console-dialogues_[0-9.]+_${architecture}\.deb")
 [[ $(dpkg-deb --field "$deb" Architecture) == "$architecture" ]] || fail "not $architecture"
 for field in Package Version Architecture Maintainer Description; do
   [[ -n $(dpkg-deb --field "$deb" "$field") ]] || fail "no $field field"
