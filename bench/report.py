@@ -12,7 +12,7 @@ import tempfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 BASELINES = os.path.join(ROOT, "bench", "baseline")
-FAMILIES = "tests/programs.hpp"
+FAMILIES = "tests/support/programs.hpp"
 
 
 def family_dialogues():

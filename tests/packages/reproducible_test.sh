@@ -15,7 +15,7 @@
 # build makes; its tests are not built).
 set -euo pipefail
 preset=${1:-programs}
-source=$(cd "$(dirname "$0")/.." && pwd)
+source=$(cd "$(dirname "$0")/../.." && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 unset SOURCE_DATE_EPOCH

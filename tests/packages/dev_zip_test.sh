@@ -13,12 +13,12 @@ export LC_ALL=C
 build=$(cd "$1" && pwd)
 out=$2
 compiler=$3
-source=$(cd "$(dirname "$0")/.." && pwd)
+source=$(cd "$(dirname "$0")/../.." && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 # shellcheck source=packages.sh
-source "$source/tests/packages.sh"
+source "$source/tests/packages/packages.sh"
 
 zip=$(make_package "$build/CPackDevConfig.cmake" "$work/package" "textdialogue-dev-[0-9.]+-windows-x64\.zip")
 folder=$(basename "$zip" .zip)
@@ -41,7 +41,7 @@ root=$work/root/$folder
 check_crlf "$root/README.txt" "$root/LICENSE.txt"
 ! grep -q INTERFACE_COMPILE_DEFINITIONS "$root/lib/cmake/textdialogue/textdialogue-targets.cmake" ||
   fail "the imported target defines the console's Windows macros for its users"
-bash "$source/tests/archive_check.sh" "$root/lib/libtextdialogue.a" "${@:4}"
+bash "$source/tests/library/archive_check.sh" "$root/lib/libtextdialogue.a" "${@:4}"
 
 example=$root/examples/clocktime
 toolchain=$source/cmake/mingw-w64-x86_64.cmake

@@ -8,13 +8,13 @@ set -euo pipefail
 build=$(cd "$1" && pwd)
 compiler=$2
 emulator=("${@:3}")
-source=$(cd "$(dirname "$0")/.." && pwd)
+source=$(cd "$(dirname "$0")/../.." && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export LC_ALL=C
 
 # shellcheck source=packages.sh
-source "$source/tests/packages.sh"
+source "$source/tests/packages/packages.sh"
 
 mapfile -t programs < <(cut -d' ' -f1 "$build/programs.txt" | sort)
 ((${#programs[@]} > 0)) || fail "the build lists no programs"

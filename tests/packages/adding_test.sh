@@ -7,7 +7,7 @@
 # Only the test programs that list its cases are built, not the builds.
 set -euo pipefail
 export LC_ALL=C
-source=$(cd "$(dirname "$0")/.." && pwd)
+source=$(cd "$(dirname "$0")/../.." && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-2}

@@ -7,13 +7,13 @@
 set -euo pipefail
 export LC_ALL=C
 build=$(cd "$1" && pwd)
-source=$(cd "$(dirname "$0")/.." && pwd)
+source=$(cd "$(dirname "$0")/../.." && pwd)
 objdump=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 # shellcheck source=packages.sh
-source "$source/tests/packages.sh"
+source "$source/tests/packages/packages.sh"
 
 zip=$(make_package "$build/CPackConfig.cmake" "$work/package" "console-dialogues-[0-9.]+-windows-x64\.zip")
 

@@ -10,13 +10,13 @@ set -euo pipefail
 build=$(cd "$1" && pwd)
 compiler=$2
 emulator=("${@:3}")
-source=$(cd "$(dirname "$0")/.." && pwd)
+source=$(cd "$(dirname "$0")/../.." && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export LC_ALL=C
 
 # shellcheck source=packages.sh
-source "$source/tests/packages.sh"
+source "$source/tests/packages/packages.sh"
 
 triple=$("$compiler" -dumpmachine)
 architecture=$(dpkg-architecture -t "$triple" -qDEB_HOST_ARCH 2>/dev/null)

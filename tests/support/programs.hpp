@@ -150,7 +150,7 @@ inline const std::vector<Dialogue>& Dialogues() {
                                        [&](const Dialogue& D) { return D.Family == P.Family; });
       if (Family == Families.end()) {
         throw std::invalid_argument(
-            "tests/programs.hpp: the table Families has no row of the family " + P.Family +
+            "tests/support/programs.hpp: the table Families has no row of the family " + P.Family +
             ", of " + P.Name);
       }
       Each.push_back(*Family);

@@ -8,7 +8,7 @@ include(ExternalProject)
 
 set(WinePrefix ${PROJECT_BINARY_DIR}/wineprefix)
 
-include(googletest.cmake)
+include(support/googletest.cmake)
 
 # The prefixes are made once, before any test, so that parallel first runs do
 # not race to make them: one for the tests, one for those with a display.
@@ -41,7 +41,7 @@ set_tests_properties(wine-server-start wine-server-stop
                                 "WINEPREFIX=${WinePrefix};WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree,mshtml,winemenubuilder.exe=")
 
 function(add_windows_test Name)
-  add_executable(${Name} ${Name}.cpp)
+  add_executable(${Name} wine/${Name}.cpp)
   target_link_libraries(${Name} PRIVATE console gtest_main -static)
   target_compile_options(${Name} PRIVATE -Wno-restrict)
   add_dependencies(${Name} wine-prefix)
@@ -93,16 +93,16 @@ ExternalProject_Add(
 set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES
                                        ${PROJECT_BINARY_DIR}/wine-end-to-end/CTestTestfile.cmake)
 
-add_test(NAME zip-package COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/zip_test.sh ${PROJECT_BINARY_DIR}
+add_test(NAME zip-package COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/packages/zip_test.sh ${PROJECT_BINARY_DIR}
                                   ${CMAKE_OBJDUMP})
 set_tests_properties(zip-package PROPERTIES FIXTURES_REQUIRED wine)
 # It leaves the example programs it built where the example tests of the
 # end-to-end build run them.
-add_test(NAME dev-zip COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/dev_zip_test.sh ${PROJECT_BINARY_DIR}
+add_test(NAME dev-zip COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/packages/dev_zip_test.sh ${PROJECT_BINARY_DIR}
                               ${ExamplesDir} ${CMAKE_CXX_COMPILER} ${CMAKE_NM} ${CMAKE_OBJDUMP}
                               ${CMAKE_READELF})
 set_tests_properties(dev-zip PROPERTIES FIXTURES_REQUIRED wine FIXTURES_SETUP library-examples)
 # Packaging builds the preinstall target first: never two at once.
 set_tests_properties(zip-package dev-zip PROPERTIES RESOURCE_LOCK cpack)
-add_test(NAME reproducible-build COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/reproducible_test.sh
+add_test(NAME reproducible-build COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/packages/reproducible_test.sh
                                           windows-package)

@@ -123,7 +123,7 @@ std::vector<Dialogue> Dialogues() {
     }
     if (Rows.empty()) {
       throw std::invalid_argument(
-          "tests/window_test.cpp: the table FamilyDialogues has no row "
+          "tests/wine/window_test.cpp: the table FamilyDialogues has no row "
           "of the family " +
           P.Family + ", of " + P.Name);
     }

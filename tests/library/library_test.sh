@@ -13,7 +13,7 @@ set -euo pipefail
 export LC_ALL=C
 build=$(cd "$1" && pwd)
 out=$2
-source=$(cd "$(dirname "$0")/.." && pwd)
+source=$(cd "$(dirname "$0")/../.." && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -38,7 +38,7 @@ targets=$prefix/$libdir/cmake/textdialogue/textdialogue-targets.cmake
 # The users' definitions are theirs: the console's own stay inside it.
 ! grep -q INTERFACE_COMPILE_DEFINITIONS "$targets" || fail "the imported target defines macros"
 
-bash "$source/tests/archive_check.sh" "$archive" nm objdump readelf
+bash "$source/tests/library/archive_check.sh" "$archive" nm objdump readelf
 
 # The package is found for a request of the same major version, at most its
 # own, and for no other.
