@@ -67,9 +67,16 @@ EM_JS(int, WebWaitForRoom, (int Length, int Outlived), {
   }
 });
 
-EM_JS(void, WebPost, (int Stream, const char* Data, int Length), {
+// Before: the interrupts that came before the write began; the page drops
+// the output of a write that Ctrl+C came during.
+EM_JS(void, WebPost, (int Stream, const char* Data, int Length, int Before), {
   Module.posted += Length;
-  postMessage({kind : "output", stream : Stream, bytes : HEAPU8.slice(Data, Data + Length)});
+  postMessage({
+    kind : "output",
+    stream : Stream,
+    bytes : HEAPU8.slice(Data, Data + Length),
+    interruptsBefore : Before
+  });
 });
 
 // Shows the report in the page's box and waits until it is closed.
@@ -109,7 +116,8 @@ ReadResult Read(unsigned char* Buffer, std::size_t Size) {
 
 std::size_t Write(Stream To, const char* Data, std::size_t Length, bool GiveUpOnInterrupt) {
   // The interrupts this write outlives: one more than now, or none.
-  const int Outlived = WebInterrupts() + (GiveUpOnInterrupt ? 0 : 1);
+  const int Before = WebInterrupts();
+  const int Outlived = Before + (GiveUpOnInterrupt ? 0 : 1);
   constexpr std::size_t Piece = 4096;  // within the page's window
   std::size_t Done = 0;
   while (Done < Length) {
@@ -117,7 +125,7 @@ std::size_t Write(Stream To, const char* Data, std::size_t Length, bool GiveUpOn
     if (WebWaitForRoom(static_cast<int>(Count), Outlived) == 0) {
       break;
     }
-    WebPost(static_cast<int>(To), Data + Done, static_cast<int>(Count));
+    WebPost(static_cast<int>(To), Data + Done, static_cast<int>(Count), Before);
     Done += Count;
   }
   return Done;
