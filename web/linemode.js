@@ -10,6 +10,7 @@
 
 const LineMode = (() => {
   const encoder = new TextEncoder();
+  const decoder = new TextDecoder();
   const Piece = 65536; // characters typed, or echoed, at a time
 
   let term = null;
@@ -25,6 +26,7 @@ const LineMode = (() => {
   let typing = false; // a piece of keys is due
   let pending = []; // for the widget: { data, output: program bytes, done }
   let writing = false; // the widget is taking a piece
+  let tail = ""; // the last characters given to the widget, as given
   let handed = 0; // bytes handed to the program in this run
   let moved = () => {}; // told of every line handed over, and of Ctrl+C
 
@@ -51,6 +53,9 @@ const LineMode = (() => {
       return;
     }
     writing = true;
+    const last = typeof item.data === "string" ? item.data.slice(-64) :
+      decoder.decode(item.data.subarray(-64));
+    tail = (tail + last).slice(-64);
     term.write(item.data, () => {
       writing = false;
       acknowledge(item.output);
@@ -298,6 +303,7 @@ const LineMode = (() => {
       pending = [];
       column = 0;
       handed = 0;
+      tail = "";
       // Backspace at a wrapped row's start goes to the row above, so that
       // the erase echo takes back the character shown there.
       term.write("\x1b[?45h");
@@ -325,5 +331,6 @@ const LineMode = (() => {
     idle: () => on && !typing && queue.length === 0 &&
       Atomics.load(control, Words.kind) === Words.empty,
     handed: () => handed,
+    tail: () => tail,
   };
 })();

@@ -3,7 +3,7 @@
 // and the program, which runs in a worker (worker.js).
 "use strict";
 
-const term = new Terminal({ cols: 80, rows: 24, scrollback: 100000, convertEol: true });
+const term = new Terminal({ cols: 80, rows: 24, scrollback: 10000, convertEol: true });
 const chooser = document.getElementById("program");
 const runButton = document.getElementById("run");
 const box = document.getElementById("report");
@@ -80,6 +80,8 @@ function heard(message) {
       });
       break;
     case "report":
+      // The program ends once the box is closed: from now no key goes to it.
+      LineMode.stop();
       LineMode.whenShown(() => {
         document.getElementById("report-text").textContent = data.text;
         app.report = data.text;
@@ -94,8 +96,6 @@ function heard(message) {
 
 box.addEventListener("close", () => {
   app.report = null;
-  // The program ends now: no key goes to it.
-  LineMode.stop();
   Atomics.store(control, Words.box, 1);
   Atomics.add(control, Words.wake, 1);
   Atomics.notify(control, Words.wake);

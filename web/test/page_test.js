@@ -21,6 +21,9 @@ const CtrlC = "\x03";
 const CtrlD = "\x04";
 const CtrlU = "\x15";
 const CtrlW = "\x17";
+const CtrlA = "\x01";
+// A line longer than the mailbox the page hands lines over in.
+const Long = 70000;
 
 // The keys of each case in groups: each group is typed once the program
 // waits for input. Status is the run's.
@@ -37,6 +40,8 @@ const Cases = {
     { name: "Ctrl+D at a later prompt", keys: [`2${Enter}`, CtrlD], status: 100 },
     { name: "Ctrl+C at a prompt", keys: [CtrlC], status: 255 },
     { name: "Ctrl+C after an answer typed", keys: [`3${Enter}`, "1", CtrlC], status: 255 },
+    { name: "Ctrl+D within a line hands it over", keys: [`1${CtrlD}1${Enter}`, `4${CtrlD}${Enter}`,
+      `1${CtrlD}0${Enter}`], status: 0 },
   ],
   sportpick: [
     { name: "Backspace", keys: [`-${Backspace}2x${Backspace}5${Enter}`], status: 0 },
@@ -47,6 +52,11 @@ const Cases = {
     { name: "Ctrl+U", keys: [`${CtrlU}12${CtrlU}25${Enter}`], status: 0 },
     { name: "tabs taken back", keys: [`\t2\t${Backspace}${Backspace}5${Enter}`], status: 0 },
     { name: "the coldest answer", keys: [`-32727${Enter}`], status: 0 },
+    { name: "Ctrl+D within a line hands it over", keys: [`2${CtrlD}5${Enter}`], status: 0 },
+    { name: "an erased control character", keys: [`${CtrlA}${Backspace}2${CtrlA}${Backspace}5${Enter}`],
+      status: 0 },
+    { name: "a line longer than the mailbox", keys: [`25${" ".repeat(Long)}${Enter}`], status: 0,
+      native: [`25${Enter}`], pasted: true },
   ],
   twonumbers: [
     { name: "Backspace", keys: [`7 ${Backspace}${Backspace}3  9${Backspace}8${Enter}`], status: 0 },
@@ -57,6 +67,11 @@ const Cases = {
     { name: "Ctrl+D after the first number", keys: [`12${Enter}`, CtrlD], status: 100 },
     { name: "Ctrl+C at the prompt", keys: [CtrlC], status: 255 },
     { name: "Ctrl+C within the answer", keys: ["1 2", CtrlC], status: 255 },
+    { name: "Ctrl+D within a line hands it over", keys: [`2${CtrlD}5 3${CtrlD}${Enter}`],
+      status: 0 },
+    { name: "an erased control character", keys: [`2${CtrlA}${Backspace} 3${Enter}`], status: 0 },
+    { name: "a line longer than the mailbox", keys: [`2${" ".repeat(Long)}3${Enter}`], status: 0,
+      native: [`2 3${Enter}`], pasted: true },
   ],
 }[Family];
 if (!Cases) {
@@ -82,10 +97,25 @@ after(async () => {
 });
 
 // The screen and status of the program built for this machine at a terminal.
-function atTerminal(keys) {
+function atTerminal(keys, columns = undefined) {
   const program = path.join(process.env.NATIVE, Program, Program);
-  return JSON.parse(execFileSync("python3", [path.join(__dirname, "terminal.py"), program,
-    JSON.stringify(keys)], { encoding: "utf8" }));
+  const width = columns === undefined ? [] : ["--columns", String(columns)];
+  return JSON.parse(execFileSync("python3", [path.join(__dirname, "terminal.py"), ...width,
+    program, JSON.stringify(keys)], { encoding: "utf8", timeout: 120000 }));
+}
+
+// Screens equal; a long one is shown around its first difference only.
+function sameScreen(actual, expected) {
+  if (actual === expected || Math.max(actual.length, expected.length) < 2000) {
+    return assert.equal(actual, expected);
+  }
+  let at = 0;
+  while (actual[at] === expected[at]) {
+    ++at;
+  }
+  const around = (text) => JSON.stringify(text.slice(Math.max(0, at - 100), at + 100));
+  assert.fail(`the screens differ at ${at} of ${actual.length} and ${expected.length}:\n` +
+    `${around(actual)}\n${around(expected)}`);
 }
 
 async function start() {
@@ -101,16 +131,14 @@ async function press(key) {
       return page.keyboard.press("Enter");
     case Backspace:
       return page.keyboard.press("Backspace");
-    case CtrlC:
-    case CtrlD:
-    case CtrlU:
-    case CtrlW:
-      await page.keyboard.down("Control");
-      await page.keyboard.press(String.fromCharCode(key.charCodeAt(0) + 96));
-      return page.keyboard.up("Control");
     case "\t":
       return page.keyboard.press("Tab");
     default:
+      if (key.charCodeAt(0) < 32) {
+        await page.keyboard.down("Control");
+        await page.keyboard.press(String.fromCharCode(key.charCodeAt(0) + 96));
+        return page.keyboard.up("Control");
+      }
       return page.keyboard.type(key);
   }
 }
@@ -130,20 +158,27 @@ function settled() {
   return page.waitForFunction(() => app.reading || app.status !== null || app.report !== null);
 }
 
-async function type(keys) {
+// Types each group of keys once the program waits; Pasted pastes them.
+async function type(keys, pasted = false) {
   for (const group of keys) {
     await settled();
     if (!(await page.evaluate(() => app.reading))) {
       break;
     }
-    for (const key of group) {
-      await press(key);
+    if (pasted) {
+      await paste(group.replaceAll(Enter, "\n"));
+    } else {
+      for (const key of group) {
+        await press(key);
+      }
     }
   }
 }
 
 // After the box is closed (by Enter or Escape) the program ends with its
-// number; until then it waits behind the box.
+// number; until then it waits behind the box: woken, it waits again (the
+// one agent Atomics.notify finds waiting). Keys pressed after the close go
+// nowhere, the Enters of a hasty person included.
 async function closeBox(key) {
   await page.waitForFunction(() => app.report !== null);
   const box = await page.evaluate(() => ({
@@ -153,19 +188,27 @@ async function closeBox(key) {
     modal: document.getElementById("report").matches(":modal"),
     button: document.querySelector("#report button").textContent,
   }));
-  await new Promise((resolve) => setTimeout(resolve, 500));
+  await page.waitForFunction(() => Atomics.notify(control, Words.wake) === 1 ||
+    app.status !== null, { timeout: 20000 });
   const waited = await page.evaluate(() => app.status === null && app.running);
   await page.keyboard.press(key);
+  for (let i = 0; i < 20; ++i) {
+    await page.keyboard.press("Enter");
+  }
   return { ...box, waited };
 }
 
 for (const [index, c] of Cases.entries()) {
   test(`${Program}: ${c.name}`, async () => {
-    const native = atTerminal(c.keys);
+    const native = atTerminal(c.native ?? c.keys);
     assert.equal(native.status, c.status, `at the terminal:\n${native.screen}`);
     await start();
-    await type(c.keys);
-    let shown = native.screen;
+    await type(c.keys, c.pasted);
+    // A Linux terminal's line holds 4095 characters: there the long line is
+    // typed short, and the page shows it whole (its rows full of blanks).
+    const trimmed = (text) => text.replace(/ +$/gm, "");
+    let shown = c.native === undefined ? native.screen :
+      native.screen.replace(c.native[0].slice(0, -1), trimmed(c.keys[0].slice(0, -1)));
     if (c.status === 100 || c.status === 106) {
       const box = await closeBox(index % 2 === 0 ? "Enter" : "Escape");
       const lines = shown.split("\n");
@@ -177,10 +220,11 @@ for (const [index, c] of Cases.entries()) {
     }
     await page.waitForFunction(() => app.status !== null);
     const status = await page.evaluate(() => app.status);
-    const screen = await page.evaluate(() => app.screen());
+    const whole = await page.evaluate(() => app.screen());
+    const screen = c.native === undefined ? whole : trimmed(whole);
     assert.equal(status, c.status);
     const expected = `${shown === "" ? "" : `${shown}\n`}[exit status ${c.status}]`;
-    assert.equal(screen, expected);
+    sameScreen(screen, expected);
   });
 }
 
@@ -220,20 +264,24 @@ test(`${Program}: Ctrl+C with a selection copies`, async () => {
 });
 
 // A long pasted block of refused months keeps the program busy; Ctrl+C
-// ends it there, before the month after the block is read.
+// ends it there, before the month after the block is read. No key is
+// pressed before it: the output goes on past the window by itself. The
+// write Ctrl+C finds waiting for room finishes (the program then ends on a
+// line end of its own, after ^C); the page drops what it had not shown.
 if (Family === "vacation") {
   test(`${Program}: Ctrl+C while busy`, async () => {
     await start();
     await settled();
     await paste("13\n".repeat(100000) + "3\n");
-    // Some of the prompts for the block are on the screen.
-    await page.waitForFunction(() => Atomics.load(control, Words.shown) > 40 * 100);
+    await page.waitForFunction(() => Atomics.load(control, Words.shown) > 8 * Words.window,
+      { timeout: 30000 });
     await press(CtrlC);
     await page.waitForFunction(() => app.status !== null);
     assert.equal(await page.evaluate(() => app.status), 255);
     const screen = await page.evaluate(() => app.screen());
-    assert.match(screen, /\^C/);
-    assert.doesNotMatch(screen, /On which day\?/);
-    assert.match(screen, /\n\[exit status 255\]$/);
+    assert.ok(!screen.includes("On which day?"), "the month after the block was read");
+    assert.ok(screen.endsWith("^C\n[exit status 255]"), `the screen ends ${screen.slice(-200)}`);
+    // The program's own line end ("\n"): the page's would be "\r\n".
+    assert.match(await page.evaluate(() => LineMode.tail()), /\^C\n\[exit status 255\]\r\n$/);
   });
 }
