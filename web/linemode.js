@@ -28,6 +28,7 @@ const LineMode = (() => {
   let writing = false; // the widget is taking a piece
   let tail = ""; // the last characters given to the widget, as given
   let handed = 0; // bytes handed to the program in this run
+  let taken = 0; // characters of keys the line mode has taken in this run
   let moved = () => {}; // told of every line handed over, and of Ctrl+C
 
   function wake() {
@@ -207,6 +208,7 @@ const LineMode = (() => {
     typing = false;
     const piece = keys.slice(0, Piece);
     keys = keys.slice(Piece);
+    taken += piece.length;
     let run = ""; // printable characters not yet echoed
     const flush = () => {
       if (run !== "") {
@@ -303,6 +305,7 @@ const LineMode = (() => {
       pending = [];
       column = 0;
       handed = 0;
+      taken = 0;
       tail = "";
       // Backspace at a wrapped row's start goes to the row above, so that
       // the erase echo takes back the character shown there.
@@ -331,6 +334,7 @@ const LineMode = (() => {
     idle: () => on && !typing && queue.length === 0 &&
       Atomics.load(control, Words.kind) === Words.empty,
     handed: () => handed,
+    taken: () => taken,
     tail: () => tail,
   };
 })();

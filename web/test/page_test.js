@@ -218,7 +218,7 @@ for (const [index, c] of Cases.entries()) {
         waited: true });
       shown = lines.join("\n");
     }
-    await page.waitForFunction(() => app.status !== null);
+    await page.waitForFunction(() => app.status !== null, { timeout: 30000 });
     const status = await page.evaluate(() => app.status);
     const whole = await page.evaluate(() => app.screen());
     const screen = c.native === undefined ? whole : trimmed(whole);
@@ -227,6 +227,92 @@ for (const [index, c] of Cases.entries()) {
     sameScreen(screen, expected);
   });
 }
+
+// Backspace at the start of a wrapped row erases the character on the row
+// above and puts the cursor there. At 40 columns: lines (the prompt
+// included) just short of, as long as and past one and two rows, with one
+// and two Backspaces; the page shows the line the program then takes, as
+// does a Linux terminal whose rows follow the same rule.
+const Columns = 40;
+for (const length of [39, 40, 41, 80, 81]) {
+  for (const erased of [1, 2]) {
+    test(`${Program}: ${erased} Backspace at the end of a line of ${length} at ${Columns} columns`,
+      async () => {
+        await page.evaluate((columns) => term.resize(columns, 24), Columns);
+        try {
+          await start();
+          await settled();
+          const prompt = (await page.evaluate(() => app.screen())).split("\n").pop();
+          const typed = length - prompt.length;
+          const keys = [`${"0".repeat(typed)}${Backspace.repeat(erased)}${Enter}`, CtrlC];
+          const native = atTerminal(keys, Columns);
+          assert.equal(native.screen.split("\n")[0],
+            prompt + "0".repeat(Math.max(0, typed - erased)));
+          assert.ok(native.status === 0 || native.status === 255, native.screen);
+          await type(keys);
+          await page.waitForFunction(() => app.status !== null, { timeout: 30000 });
+          assert.equal(await page.evaluate(() => app.screen()),
+            `${native.screen}\n[exit status ${native.status}]`);
+        } finally {
+          await page.evaluate(() => term.resize(80, 24));
+        }
+      });
+  }
+}
+
+// Pasted C1 characters are echoed as ^[ and a letter: they neither erase
+// the screen nor make the widget answer into the line, which holds only
+// what was pasted.
+test(`${Program}: C1 characters pasted are shown, not obeyed`, async () => {
+  const pasted = "\u009b2J\u009b6n";
+  await start();
+  await settled();
+  const before = await page.evaluate(() => app.screen());
+  await paste(pasted);
+  // An answer of the widget would come while it takes the echo: twice
+  // all shown leaves it time to come and be shown.
+  for (let i = 0; i < 2; ++i) {
+    await page.evaluate(() => new Promise((resolve) => LineMode.whenShown(resolve)));
+  }
+  assert.equal(await page.evaluate(() => app.screen()), `${before}^[[2J^[[6n`);
+  await press(Enter);
+  await page.waitForFunction(() => app.report !== null || app.status !== null);
+  assert.equal(await page.evaluate(() => LineMode.handed()),
+    new TextEncoder().encode(`${pasted}\n`).length);
+  if (await page.evaluate(() => app.report !== null)) {
+    await page.keyboard.press("Escape");
+  }
+  await page.waitForFunction(() => app.status !== null, { timeout: 30000 });
+});
+
+// A paste of 10 MB is typed a piece at a time: the program gets every byte
+// of it, and Ctrl+C pressed during one ends the program before the page
+// has typed it all.
+const Big = 10 * 1024 * 1024;
+test(`${Program}: a 10 MB paste`, async () => {
+  const [first, ...rest] = { vacation: ["3", "15", "10"], sportpick: ["25"],
+    twonumbers: ["3 7"] }[Family];
+  const native = atTerminal([[first, ...rest].join(Enter) + Enter]);
+  const answers = [first + " ".repeat(Big), ...rest].join("\n") + "\n";
+  await start();
+  await settled();
+  await paste(answers);
+  await page.waitForFunction(() => app.status !== null, { timeout: 60000 });
+  assert.equal(await page.evaluate(() => app.status), 0);
+  assert.equal(await page.evaluate(() => LineMode.handed()), answers.length);
+  const screen = (await page.evaluate(() => app.screen())).replace(/ +$/gm, "").trimEnd();
+  const after = native.screen.split("\n").slice(1).join("\n");
+  assert.ok(screen.endsWith(`${after}\n[exit status 0]`), JSON.stringify(screen.slice(-300)));
+
+  await start();
+  await settled();
+  const block = " ".repeat(Big);
+  await paste(block);
+  await press(CtrlC);
+  await page.waitForFunction(() => app.status !== null, { timeout: 30000 });
+  assert.equal(await page.evaluate(() => app.status), 255);
+  assert.ok(await page.evaluate((length) => LineMode.taken() < length, block.length));
+});
 
 // Pasted text is typed: the same as typing it all at once.
 test(`${Program}: paste types the text`, async () => {
