@@ -119,6 +119,14 @@ function sameScreen(actual, expected) {
 }
 
 async function start() {
+  // What a failed test left running ends first.
+  await page.evaluate(() => {
+    if (app.report !== null) {
+      document.getElementById("report").close();
+    } else if (app.running) {
+      LineMode.typed("\x03");
+    }
+  });
   await page.waitForFunction(() => !app.running);
   await page.select("#program", Program);
   await page.click("#run");
@@ -242,7 +250,8 @@ for (const length of [39, 40, 41, 80, 81]) {
         try {
           await start();
           await settled();
-          const prompt = (await page.evaluate(() => app.screen())).split("\n").pop();
+          const prompt = (await page.evaluate(() => app.screen())).split("\n").pop()
+            .padEnd(await page.evaluate(() => term.buffer.active.cursorX));
           const typed = length - prompt.length;
           const keys = [`${"0".repeat(typed)}${Backspace.repeat(erased)}${Enter}`, CtrlC];
           const native = atTerminal(keys, Columns);
@@ -267,7 +276,8 @@ test(`${Program}: C1 characters pasted are shown, not obeyed`, async () => {
   const pasted = "\u009b2J\u009b6n";
   await start();
   await settled();
-  const before = await page.evaluate(() => app.screen());
+  const before = (await page.evaluate(() => app.screen()))
+    .padEnd(await page.evaluate(() => app.screen().lastIndexOf("\n") + 1 + term.buffer.active.cursorX));
   await paste(pasted);
   // An answer of the widget would come while it takes the echo: twice
   // all shown leaves it time to come and be shown.
