@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <ostream>
@@ -429,6 +430,21 @@ TEST(Readme, BuildAndStartNamesWhatItNeeds) {
   for (const char* Tool : {"`cmake`", "`make`", "`g++`"}) {
     EXPECT_NE(Section.find(Tool), std::string::npos) << "Build and start does not name " << Tool;
   }
+}
+
+// The platform's header names every file that defines the platform.
+TEST(PlatformHeader, NamesEveryPlatformFile) {
+  const std::string Header = TextOf("console/platform.hpp");
+  int Files = 0;
+  for (const auto& Entry : std::filesystem::directory_iterator(Source + "/console")) {
+    const std::string Name = Entry.path().filename().string();
+    if (Name.ends_with(".cpp") &&
+        TextOf("console/" + Name).find("namespace textdialogue::platform {") != std::string::npos) {
+      ++Files;
+      EXPECT_NE(Header.find(Name), std::string::npos) << "platform.hpp does not name " << Name;
+    }
+  }
+  EXPECT_GE(Files, 1);
 }
 
 // What a command writes to its standard output.
