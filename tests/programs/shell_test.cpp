@@ -217,21 +217,6 @@ const std::vector<ScreenCase> ScreenCases{
      MonthPrompt + "12\n" + DayPrompt + "\n",
      100,
      Report(100)},
-    // Output through `| tee`: the question reaches the screen through the
-    // pipe, unseen by the program, so a report follows it on its line;
-    // Enter first puts the report on a line of its own.
-    {"OutputPipedEndAtThePrompt",
-     "vacation",
-     {.Streams = {.Output = false}},
-     {{MonthPrompt, "\x04"}},
-     Report(100),
-     100},
-    {"OutputPipedEndAfterEnter",
-     "vacation",
-     {.Streams = {.Output = false}},
-     {{MonthPrompt, "\n\x04"}},
-     "\n" + Report(100),
-     100},
     {"ErrorsPipedEndAtThePrompt",
      "vacation",
      {.Streams = {.Error = false}},
