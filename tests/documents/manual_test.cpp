@@ -43,7 +43,11 @@ struct Example {
   std::optional<int> Status;
   bool EndsLine = true;  // false when the shell's prompt follows on the last line
 
-  friend void PrintTo(const Example& E, std::ostream* To) { *To << E.Where; }
+  // The document alone, so that a case keeps its name when lines come
+  // before it; the line is in each failure's trace.
+  friend void PrintTo(const Example& E, std::ostream* To) {
+    *To << E.Where.substr(0, E.Where.rfind(':'));
+  }
 };
 
 const std::string Source = SOURCE_DIR;
@@ -97,7 +101,10 @@ struct Listing {
   bool Whole = true;
   std::vector<std::string> Lines;
 
-  friend void PrintTo(const Listing& L, std::ostream* To) { *To << L.Where; }
+  // What it lists, a name that stays when lines come before it.
+  friend void PrintTo(const Listing& L, std::ostream* To) {
+    *To << (L.Whole ? "file " : "lines of ") << L.File;
+  }
 };
 
 // A manual page's line as it reads: "\-" is "-", fonts are dropped; and the
@@ -231,6 +238,7 @@ class ExampleTest : public ::testing::TestWithParam<Example> {};
 
 TEST_P(ExampleTest, IsWhatTheProgramShows) {
   const Example& E = GetParam();
+  SCOPED_TRACE(E.Where);
   const std::string Program = PathOf(E.Program);
   std::string Screen;
   for (const ExampleLine& Line : E.Lines) {
@@ -299,6 +307,7 @@ class ListingTest : public ::testing::TestWithParam<Listing> {};
 
 TEST_P(ListingTest, IsTheExamplesFile) {
   const Listing& L = GetParam();
+  SCOPED_TRACE(L.Where);
   std::ifstream File(Source + "/" + L.File);
   ASSERT_TRUE(File) << "no file " << L.File;
   std::vector<std::string> Lines;
