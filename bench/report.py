@@ -56,12 +56,17 @@ def checked(build, baselines=None):
     answers its family's dialogue as the tests expect; stops at one that
     does not."""
     wrong = []
+    seen = set()
     for name, family in measured(build):
         given, expected = DIALOGUES[family]
         binaries = [os.path.join(build, name, name)]
-        if baselines:
+        if baselines and family not in seen:
             binaries.append(os.path.join(baselines, f"baseline-{family}"))
+            seen.add(family)
         for binary in binaries:
+            if not os.path.exists(binary):
+                wrong.append(f"{binary}: not built")
+                continue
             run = subprocess.run([binary], input=given.encode(), capture_output=True, check=False)
             if run.returncode != 0 or run.stdout != expected.encode():
                 wrong.append(f"{binary}: status {run.returncode}, wrote {run.stdout!r}; "
