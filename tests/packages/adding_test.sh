@@ -22,9 +22,12 @@
 #   copy; the shared faults, terminal and README example tables for both),
 #   and the new family's run: its faults and terminal cases and its README
 #   example pass;
+# - the new family's own test, added after the configure, over its
+#   programs, found by the next build;
 # - its cases under wine, as CTest lists them (the wine tests configured as
-#   the Windows build does): the family's own test, the wineconsole table
-#   and the console-window table, whose rows come from the family's file.
+#   the Windows build does): the family's own test less the cases its file
+#   says wine leaves out, the wineconsole table and the console-window
+#   table, whose rows come from the family's file.
 # Only the programs and test programs named here are built, not the builds.
 set -euo pipefail
 export LC_ALL=C
@@ -152,11 +155,29 @@ for name in $copy $new; do
     fail "manual-lint leaves out $name.1"
 done
 
+# The new family's own test, added to the configured build as a copy of
+# twonumbers', over every program of the family; wine leaves out the cases
+# its file of cases names.
+sed "s/\"twonumbers\"/\"$new\"/; s/\bTwoNumbers\(\w*Test\)\b/${new}\1/g" \
+  tests/programs/twonumbers_test.cpp >"tests/programs/${new}_test.cpp"
+has "tests/programs/${new}_test.cpp" "PathsOf(\"$new\")"
+python3 - "tests/families/$new.json" "Programs/${new}ErrorTest.*" <<'EOF_PY'
+import json, sys
+with open(sys.argv[1], encoding="utf-8") as f:
+    cases = json.load(f)
+cases["wineLeavesOut"] = [sys.argv[2]]
+with open(sys.argv[1], "w", encoding="utf-8") as f:
+    json.dump(cases, f, indent=2)
+EOF_PY
+
 # Its cases, as CTest lists them: the family's and the shared tables', on
 # Linux and under wine (the wine tests configured as the Windows build does).
+# The first build finds the new test program and configures again.
 run cmake --build $release -j "$jobs" --target twonumbers_test faults_test unix_test manual_test
+run cmake --build $release -j "$jobs" --target "${new}_test"
 linux=$(ctest --test-dir $release -N)
 for row in "Pairs/TwoNumbersTest.WritesTheLargerOnALineOfItsOwn/.*$copy/$copy" \
+  "Pairs/${new}Test.WritesTheLargerOnALineOfItsOwn/.*$new/$new" "Programs/${new}ErrorTest\\." \
   "Programs/FaultTest\\..*/$copy " "Programs/FaultTest\\..*/$new " \
   "Readme/ExampleTest\\.IsWhatTheProgramShows/${copy}_" \
   "Readme/ExampleTest\\.IsWhatTheProgramShows/${new}_"; do
@@ -169,13 +190,18 @@ wine_build=$work/wine
 run cmake -S tests/wine -B "$wine_build" -DPROGRAMS_INCLUDE_DIR="$tree/build/windows/tests" \
   -DPROGRAMS_LIST="$tree/build/windows/programs.txt" -DSOURCE_DIR="$tree" \
   -DWINE_PREFIX="$work/none" -DWINDOW_DRIVER="$work/none"
-run cmake --build "$wine_build" -j "$jobs" --target twonumbers_test wineconsole_test window_test
+run cmake --build "$wine_build" -j "$jobs" --target twonumbers_test "${new}_test" wineconsole_test \
+  window_test
 wine=$(ctest --test-dir "$wine_build" -N)
 for row in "wine\\.Pairs/TwoNumbersTest\\.WritesTheLargerOnALineOfItsOwn/.*$copy/$copy\\.exe" \
   "wine\\.Programs/CtrlCTest\\.EndsWith255OnAFreshLine/$copy" \
   "wine\\.Programs/CtrlCTest\\.EndsWith255OnAFreshLine/$new" \
   "wine\\.Programs/DialogueTest\\.ShownWithBackspaceEditingAndKeptOnView/$copy" \
-  "wine\\.Programs/DialogueTest\\.ShownWithBackspaceEditingAndKeptOnView/$new"; do
+  "wine\\.Programs/DialogueTest\\.ShownWithBackspaceEditingAndKeptOnView/$new" \
+  "wine\\.Pairs/${new}Test\\.WritesTheLargerOnALineOfItsOwn/.*$new/$new\\.exe"; do
   grep -qE " $row" <<<"$wine" || fail "no wine case $row"
 done
+if grep -qE " wine\\.Programs/${new}ErrorTest\\." <<<"$wine"; then
+  fail "wine does not leave out what tests/families/$new.json names"
+fi
 echo "adding a program: passed ($copy of the family twonumbers, $new of its own)"
