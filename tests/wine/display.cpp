@@ -283,6 +283,8 @@ Driver::Reply Driver::Ask(const std::string& Request, std::chrono::milliseconds 
   return Got;
 }
 
+bool Driver::Ready() { return Ask("ready", 120s).Word == "ok"; }
+
 std::string Driver::Box() {
   const Reply Got = Ask("box");
   return Got.Word == "ok" ? Decoded(Got.Rest) : "";
@@ -311,7 +313,9 @@ void ConsoleWindow::Open() {
   // The window opens once wine's services run: before, its console could
   // come without a window.
   Helper = std::make_unique<Driver>(Display);
-  Helper->Ask("ready", 120s);
+  if (!Helper->Ready()) {
+    throw std::runtime_error("wine's services did not start in time");
+  }
   Window = Way == Opener::Wineconsole
                ? StartUnderWine(Display, {"wineconsole", Started}, Where)
                : StartUnderWine(Display, {"wine", "start", "/unix", Started}, Where);
@@ -354,6 +358,30 @@ void ConsoleWindow::Enter(const std::string& Keys) { Type(Keys + "\n"); }
 std::string ConsoleWindow::Text() {
   Last = Decoded(Helper->Ask("screen").Rest);
   return Last;
+}
+
+std::string ConsoleWindow::Title() { return Decoded(Helper->Ask("title").Rest); }
+
+bool ConsoleWindow::WaitForTitle(const std::string& Expected, std::chrono::milliseconds Limit) {
+  const auto Deadline = Clock::now() + Limit;
+  while (Title() != Expected) {
+    if (Clock::now() > Deadline) {
+      return false;
+    }
+    std::this_thread::sleep_for(20ms);
+  }
+  return true;
+}
+
+bool ConsoleWindow::WaitUntilInputTaken(std::chrono::milliseconds Limit) {
+  const auto Deadline = Clock::now() + Limit;
+  while (Helper->Ask("queue").Rest != "0") {
+    if (Clock::now() > Deadline) {
+      return false;
+    }
+    std::this_thread::sleep_for(20ms);
+  }
+  return true;
 }
 
 bool ConsoleWindow::WaitForText(const std::string& Expected, std::chrono::milliseconds Limit) {

@@ -84,6 +84,20 @@ void HoldOn(ConsoleWindow& Window, const std::string& Program) {
   Window.Hold();
 }
 
+// The title of a window kept on view after a normal end.
+std::string KeptTitle(const std::string& Program) { return Program + ": ended, close this window"; }
+
+// Once the title says that the window is kept, a key pressed there is
+// taken and does nothing: the program runs on, the window's text stays.
+void ExpectKeptOnView(ConsoleWindow& Window, const std::string& Program, const std::string& Shown) {
+  ASSERT_TRUE(Window.WaitForTitle(KeptTitle(Program))) << ::testing::PrintToString(Window.Title());
+  Window.Enter("x");
+  ASSERT_TRUE(Window.WaitUntilInputTaken())
+      << "the keys stayed in the console's input; status " << Window.Status(0ms);
+  EXPECT_EQ(Window.Status(0ms), -1) << "ended without being closed";
+  EXPECT_EQ(Window.Text(), Shown);
+}
+
 struct Dialogue {
   std::string Family;
   std::vector<std::string> Lines;  // typed, each followed by Return
@@ -147,8 +161,7 @@ TEST_P(DialogueTest, ShownWithBackspaceEditingAndKeptOnView) {
     Window.Enter(Line);
   }
   ASSERT_TRUE(Window.WaitForText(D.Shown)) << Window.Shown();
-  EXPECT_EQ(Window.Status(1s), -1) << "ended without being closed";
-  EXPECT_EQ(Window.Text(), D.Shown);
+  ExpectKeptOnView(Window, D.Name, D.Shown);
   Window.Close();
   EXPECT_EQ(Window.Status(20s), 0);
 }
@@ -164,7 +177,7 @@ TEST_F(WindowTest, KeptOnViewWhenTheOpenerHasEnded) {
   ASSERT_TRUE(Window.WaitForText(TwoNumbersPrompt));
   Window.Enter("1 2");
   ASSERT_TRUE(Window.WaitForText(TwoNumbersPrompt + "1 2\n2\n")) << Window.Shown();
-  EXPECT_EQ(Window.Status(1s), -1) << "ended without being closed";
+  ExpectKeptOnView(Window, "eithermax", TwoNumbersPrompt + "1 2\n2\n");
   Window.Close();
   EXPECT_EQ(Window.Status(20s), 0);
 }
@@ -204,8 +217,9 @@ class CmdTest : public WindowTest {
 };
 
 // Started from cmd, the program shares the window with cmd: it ends at once
-// and cmd's prompt follows.
+// and cmd's prompt follows, under cmd's title.
 TEST_F(CmdTest, ReturnsToItsPromptWithStatus0) {
+  const std::string Title = Window->Title();
   std::string Shown = Window->Shown();
   Window->Enter("strictmax.exe");
   Shown += "strictmax.exe\n" + TwoNumbersPrompt;
@@ -213,6 +227,7 @@ TEST_F(CmdTest, ReturnsToItsPromptWithStatus0) {
   Window->Enter("4 4");
   Shown += "4 4\n4\n\n" + Prompt();
   ASSERT_TRUE(Window->WaitForText(Shown, 10s)) << Window->Shown();
+  EXPECT_EQ(Window->Title(), Title);
   Window->Enter("echo %ERRORLEVEL%");
   Shown += "echo %ERRORLEVEL%\n0\n\n" + Prompt();
   EXPECT_TRUE(Window->WaitForText(Shown)) << Window->Shown();
