@@ -40,6 +40,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <ostream>
 #include <regex>
@@ -96,6 +98,16 @@ void ExpectKeptOnView(ConsoleWindow& Window, const std::string& Program, const s
       << "the keys stayed in the console's input; status " << Window.Status(0ms);
   EXPECT_EQ(Window.Status(0ms), -1) << "ended without being closed";
   EXPECT_EQ(Window.Text(), Shown);
+}
+
+// The documents for Windows users say what that title shows.
+TEST(KeptTitleDocuments, QuoteTheTitle) {
+  for (const char* Document : {"README.md", "packaging/README.txt.in"}) {
+    std::ifstream File(std::string(SOURCE_DIR) + "/" + Document);
+    ASSERT_TRUE(File) << Document;
+    const std::string Text{std::istreambuf_iterator<char>(File), {}};
+    EXPECT_NE(Text.find(KeptTitle("vacation")), std::string::npos) << Document;
+  }
 }
 
 struct Dialogue {
