@@ -46,8 +46,10 @@
 #include <memory>
 #include <ostream>
 #include <regex>
+#include <set>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "display.hpp"
@@ -120,8 +122,6 @@ struct Dialogue {
   friend void PrintTo(const Dialogue& D, std::ostream* To) { *To << D.Name; }
 };
 
-using texts::DayPrompt;
-using texts::MonthPrompt;
 using texts::TemperaturePrompt;
 using texts::TwoNumbersPrompt;
 
@@ -266,8 +266,24 @@ TEST_F(CmdTest, TheBoxFollowsStandardInput) {
   EXPECT_EQ(Display->FindWindow("Error"), "");
 }
 
+// Each family's window cases of Kind (tests/families/), made into cases
+// for the family's first program, which stands for the family.
+template <typename Case, typename Make>
+std::vector<Case> FirstOfEachFamily(std::string_view Kind, Make Made) {
+  std::vector<Case> All;
+  std::set<std::string> Seen;
+  for (const programs::Program& P : programs::All) {
+    if (Seen.insert(P.Family).second) {
+      for (const json::Value& Row : programs::Cases(P)["window"][Kind].Items()) {
+        All.push_back(Made(P, Row));
+      }
+    }
+  }
+  return All;
+}
+
 struct EndCase {
-  const char* Name;
+  std::string Name;
   std::string Typed;  // then Return
   int Status;
   std::string Shown;  // the window behind the box, and after
@@ -299,17 +315,18 @@ TEST_P(ErrorEndTest, BoxOverTheWindowUntilReturn) {
 
 // Ctrl+Z alone on a line ends input: Enter has already shown its line end,
 // so no blank line follows ^Z. Within a line it is no end, but a character.
-INSTANTIATE_TEST_SUITE_P(
-    Ends, ErrorEndTest,
-    ::testing::Values(EndCase{"vacation", "\x1a", 100, MonthPrompt + "^Z\n"},
-                      EndCase{"sportpick", "\x1a", 100, TemperaturePrompt + "^Z\n"},
-                      EndCase{"strictmax", "12\n\x1a", 100, TwoNumbersPrompt + "12\n^Z\n"},
-                      EndCase{"strictmax", "12 x", 106, TwoNumbersPrompt + "12 x\n"},
-                      EndCase{"vacation", "3\n1\bx", 106, MonthPrompt + "3\n" + DayPrompt + "x\n"}),
-    [](const auto& Info) { return "Row" + std::to_string(Info.index); });
+INSTANTIATE_TEST_SUITE_P(Ends, ErrorEndTest,
+                         ::testing::ValuesIn(FirstOfEachFamily<EndCase>(
+                             "ends",
+                             [](const programs::Program& P, const json::Value& Row) {
+                               return EndCase{P.Name, Row["typed"].String(),
+                                              static_cast<int>(Row["status"].Integer()),
+                                              Row["shown"].String()};
+                             })),
+                         [](const auto& Info) { return "Row" + std::to_string(Info.index); });
 
 struct CtrlCCase {
-  const char* Name;
+  std::string Name;
   std::string Prompt;
   std::string Typed;  // before Ctrl+C, without Return
 
@@ -335,11 +352,16 @@ TEST_P(CtrlCTest, EndsWith255AndTheLineEnd) {
   EXPECT_EQ(Display->FindWindow("Error"), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, CtrlCTest,
-                         ::testing::Values(CtrlCCase{"sportpick", TemperaturePrompt, ""},
-                                           CtrlCCase{"sportpick", TemperaturePrompt, "2"},
-                                           CtrlCCase{"strictmax", TwoNumbersPrompt, "1 2"},
-                                           CtrlCCase{"vacation", MonthPrompt, ""}),
-                         [](const auto& Info) { return "Row" + std::to_string(Info.index); });
+// At the first prompt.
+INSTANTIATE_TEST_SUITE_P(
+    Programs, CtrlCTest,
+    ::testing::ValuesIn(FirstOfEachFamily<CtrlCCase>(
+        "ctrlC",
+        [](const programs::Program& P, const json::Value& Typed) {
+          return CtrlCCase{P.Name,
+                           programs::Cases(P)["dialogue"]["steps"].Items().at(0)["prompt"].String(),
+                           Typed.String()};
+        })),
+    [](const auto& Info) { return "Row" + std::to_string(Info.index); });
 
 }  // namespace
