@@ -223,6 +223,7 @@ const Controls = (() => {
       start = null;
       scanned = 0;
       spoken = 0;
+      transcript.replaceChildren();
       setRunning(true);
     },
     // The program waits for input: the question is heard.
