@@ -14,12 +14,12 @@ include(CheckCXXSourceCompiles)
 include(CheckLinkerFlag)
 
 set(PROGRAM_LINK_OPTIONS)
-if(PROGRAMS_STATIC)
+if(TEXTDIALOGUE_PROGRAMS_STATIC)
   set(PROGRAM_LINK_OPTIONS -static)
 endif()
 # The sanitizer and fuzzer builds link dynamically and keep their own flags;
 # Windows executables get address randomisation from the linker already.
-if(NOT PROGRAMS_STATIC OR WIN32)
+if(NOT TEXTDIALOGUE_PROGRAMS_STATIC OR WIN32)
   return()
 endif()
 

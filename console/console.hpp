@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace console {
+namespace textdialogue {
 
 using Integer16 = std::int16_t;
 
@@ -55,4 +55,4 @@ void CheckIo(Place Where = Place::Here());
 using EndHandler = void (*)(int Status);
 void SetEndHandler(EndHandler Handler);
 
-}  // namespace console
+}  // namespace textdialogue

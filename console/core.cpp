@@ -12,7 +12,7 @@
 #include "console.hpp"
 #include "platform.hpp"
 
-namespace console {
+namespace textdialogue {
 namespace {
 
 using platform::Stream;
@@ -708,4 +708,4 @@ void CheckIo(Place Where) {
 
 void SetEndHandler(EndHandler Handler) { End = Handler; }
 
-}  // namespace console
+}  // namespace textdialogue

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <string_view>
 
-namespace console::platform {
+namespace textdialogue::platform {
 
 // How lines end in what is written.
 #ifdef _WIN32
@@ -80,4 +80,4 @@ void EndNormally(std::size_t UnreadInput);
 // Ends the process with Status.
 [[noreturn]] void Leave(int Status);
 
-}  // namespace console::platform
+}  // namespace textdialogue::platform

@@ -18,7 +18,7 @@
 
 #include "platform.hpp"
 
-namespace console::platform {
+namespace textdialogue::platform {
 namespace {
 
 int InputFd = 0;
@@ -193,4 +193,4 @@ void EndNormally(std::size_t UnreadInput) {
 
 void Leave(int Status) { _exit(Status); }
 
-}  // namespace console::platform
+}  // namespace textdialogue::platform

@@ -92,7 +92,7 @@ EM_JS(int, WebInputWaiting, (),
 
 EM_JS(int, WebInterrupts, (), { return Atomics.load(Module.control, Module.words.interrupts); });
 
-namespace console::platform {
+namespace textdialogue::platform {
 
 void Start(int /*InputFd*/, int /*OutputFd*/, int /*ErrorFd*/) {}
 
@@ -151,4 +151,4 @@ void EndNormally(std::size_t /*UnreadInput*/) {}
 // The worker tells the page the status (Module.onExit) and is ended there.
 void Leave(int Status) { _exit(Status); }
 
-}  // namespace console::platform
+}  // namespace textdialogue::platform

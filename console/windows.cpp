@@ -16,7 +16,7 @@
 
 #include "platform.hpp"
 
-namespace console::platform {
+namespace textdialogue::platform {
 namespace {
 
 HANDLE InputHandle = nullptr;
@@ -267,9 +267,9 @@ void Leave(int Status) {
   ExitProcess(static_cast<UINT>(Status));
 }
 
-}  // namespace console::platform
+}  // namespace textdialogue::platform
 
-namespace console::windows {
+namespace textdialogue::windows {
 
 bool EndsInput(std::string_view Line, bool AtLineStart) {
   return AtLineStart && Line == "\x1a\r\n";
@@ -287,7 +287,7 @@ bool KeptOnView(bool OutputIsConsole, DWORD ConsoleProcesses, bool WindowsParent
 }
 
 BOOL WINAPI OnControl(DWORD Event) {
-  using namespace console::platform;
+  using namespace textdialogue::platform;
   if (OnView.load()) {
     ExitProcess(0);  // the dialogue had ended normally
   }
@@ -312,4 +312,4 @@ BOOL WINAPI OnControl(DWORD Event) {
   return TRUE;
 }
 
-}  // namespace console::windows
+}  // namespace textdialogue::windows

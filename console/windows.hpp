@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <string_view>
 
-namespace console::windows {
+namespace textdialogue::windows {
 
 // A console line that ends input: Ctrl+Z alone, at the start of a line, as
 // the console's line input hands it over.
@@ -29,4 +29,4 @@ bool KeptOnView(bool OutputIsConsole, DWORD ConsoleProcesses, bool WindowsParent
 // The console control handler the system calls on a thread of its own.
 BOOL WINAPI OnControl(DWORD Event);
 
-}  // namespace console::windows
+}  // namespace textdialogue::windows

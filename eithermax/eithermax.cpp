@@ -9,7 +9,7 @@
 namespace eithermax {
 namespace {
 
-using namespace console;
+using namespace textdialogue;
 
 constexpr std::string_view Prompt = "Input two numbers: ";
 

@@ -3,7 +3,7 @@
 #include "eithermax.hpp"
 
 int main() {
-  console::Open();
+  textdialogue::Open();
   eithermax::Run();
-  return console::Close();
+  return textdialogue::Close();
 }

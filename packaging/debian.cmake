@@ -31,7 +31,7 @@ endif()
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 # Statically linked programs depend on no shared library.
-if(PROGRAMS_STATIC)
+if(TEXTDIALOGUE_PROGRAMS_STATIC)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
 else()
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

@@ -3,7 +3,7 @@
 #include "sportpick.hpp"
 
 int main() {
-  console::Open();
+  textdialogue::Open();
   sportpick::Run();
-  return console::Close();
+  return textdialogue::Close();
 }

@@ -10,7 +10,7 @@
 namespace sportpick {
 namespace {
 
-using namespace console;
+using namespace textdialogue;
 
 struct Range {
   Integer16 From;  // both bounds belong to the range

@@ -3,7 +3,7 @@
 #include "strictmax.hpp"
 
 int main() {
-  console::Open();
+  textdialogue::Open();
   strictmax::Run();
-  return console::Close();
+  return textdialogue::Close();
 }

@@ -10,7 +10,7 @@
 namespace strictmax {
 namespace {
 
-using namespace console;
+using namespace textdialogue;
 
 constexpr std::string_view Prompt = "Input two numbers: ";
 

@@ -3,7 +3,7 @@
 #include "vacation.hpp"
 
 int main() {
-  console::Open();
+  textdialogue::Open();
   vacation::Run();
-  return console::Close();
+  return textdialogue::Close();
 }

@@ -11,7 +11,7 @@
 namespace vacation {
 namespace {
 
-using namespace console;
+using namespace textdialogue;
 
 struct Month {
   std::string_view Name;

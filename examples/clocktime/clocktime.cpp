@@ -3,7 +3,7 @@
 
 #include <textdialogue/console.hpp>
 
-using namespace console;
+using namespace textdialogue;
 
 void TellTime() {
   Integer16 Minutes = -1;

@@ -28,13 +28,13 @@ int Run(const std::string& Answers, std::string& Written) {
   std::FILE* Out = std::tmpfile();
   std::fputs(Answers.c_str(), In);
   std::rewind(In);
-  console::SetEndHandler([](int Status) { throw Ended{Status}; });
+  textdialogue::SetEndHandler([](int Status) { throw Ended{Status}; });
   int Status = 0;
   try {
     // Close() closes the output it was given: it gets a copy.
-    console::Open(fileno(In), dup(fileno(Out)), fileno(Out));
+    textdialogue::Open(fileno(In), dup(fileno(Out)), fileno(Out));
     TellTime();
-    Status = console::Close();
+    Status = textdialogue::Close();
   } catch (const Ended& End) {
     Status = End.Status;
   }

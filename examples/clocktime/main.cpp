@@ -4,7 +4,7 @@
 #include "clocktime.hpp"
 
 int main() {
-  console::Open();
+  textdialogue::Open();
   TellTime();
-  return console::Close();
+  return textdialogue::Close();
 }

@@ -75,7 +75,7 @@ inline Choice Choose(const std::uint8_t* Data, std::size_t Size) {
     auto& Stalled = System.Stalled;
     Stalled.On = true;
     Stalled.Stream =
-        Stall == 1 ? console::platform::Stream::Output : console::platform::Stream::Error;
+        Stall == 1 ? textdialogue::platform::Stream::Output : textdialogue::platform::Stream::Error;
     Stalled.At = Byte(5) | Byte(6) << 8U;
     Stalled.Presses = (Flags & 0x80U) != 0 ? 2 : 1;
     Stalled.Between = Byte(7) & 0x7FU;

@@ -14,8 +14,8 @@
 
 namespace memory {
 
-using console::platform::ReadResult;
-using console::platform::Stream;
+using textdialogue::platform::ReadResult;
+using textdialogue::platform::Stream;
 
 void Machine::Start(std::string_view NewInput, const System& NewSystem) {
   Input = NewInput;
@@ -139,9 +139,9 @@ Outcome Run(void (*Dialogue)()) {
   Unread = 0;
   // Only globals change between setjmp and a jump, so no local is left stale.
   if (setjmp(Ended) == 0) {
-    console::Open();
+    textdialogue::Open();
     Dialogue();
-    EndStatus = console::Close();
+    EndStatus = textdialogue::Close();
   }
   InRun = false;
   return {Running.Shown(Stream::Output), Running.Shown(Stream::Error), EndStatus,
@@ -150,7 +150,7 @@ Outcome Run(void (*Dialogue)()) {
 
 }  // namespace memory
 
-namespace console::platform {
+namespace textdialogue::platform {
 
 void Start(int /*InputFd*/, int /*OutputFd*/, int /*ErrorFd*/) {
   memory::Running.Start(memory::Input, memory::Fed);
@@ -195,4 +195,4 @@ void EndNormally(std::size_t UnreadInput) { memory::Unread = UnreadInput; }
 
 void Leave(int Status) { memory::EndRun(Status); }
 
-}  // namespace console::platform
+}  // namespace textdialogue::platform

@@ -38,7 +38,7 @@ struct System {
   // bytes more after the first and then no byte ever again.
   struct Stall {
     bool On = false;
-    console::platform::Stream Stream = console::platform::Stream::Output;
+    textdialogue::platform::Stream Stream = textdialogue::platform::Stream::Output;
     std::size_t At = 0;
     int Presses = 1;  // 1 or 2
     std::size_t Between = 0;
@@ -60,12 +60,13 @@ class Machine {
   void Start(std::string_view NewInput, const System& NewSystem);
 
   // A read of at most Size bytes; Data's bytes are the next Count of the input.
-  console::platform::ReadResult Read(std::size_t Size);
+  textdialogue::platform::ReadResult Read(std::size_t Size);
 
   // Hands Data to a stream and returns how many bytes it took. A press of
   // Ctrl+C while the stream waits lets the write go on, unless
   // GiveUpOnInterrupt or it is the write's second: then the write stops.
-  std::size_t Write(console::platform::Stream To, std::string_view Data, bool GiveUpOnInterrupt);
+  std::size_t Write(textdialogue::platform::Stream To, std::string_view Data,
+                    bool GiveUpOnInterrupt);
 
   // The program looks whether Ctrl+C came; a press due at this look comes now.
   bool Look() {
@@ -76,22 +77,23 @@ class Machine {
   }
 
   // Whether the two streams lead to one device.
-  [[nodiscard]] bool Behind(console::platform::Stream One, console::platform::Stream Other) const {
-    return One == Other || (With.OneDevice && One != console::platform::Stream::Input &&
-                            Other != console::platform::Stream::Input);
+  [[nodiscard]] bool Behind(textdialogue::platform::Stream One,
+                            textdialogue::platform::Stream Other) const {
+    return One == Other || (With.OneDevice && One != textdialogue::platform::Stream::Input &&
+                            Other != textdialogue::platform::Stream::Input);
   }
 
   // True when a write to To would wait for ever.
-  [[nodiscard]] bool Stuck(console::platform::Stream To) const;
+  [[nodiscard]] bool Stuck(textdialogue::platform::Stream To) const;
 
   [[nodiscard]] int Presses() const { return PressCount; }
   [[nodiscard]] bool HasHung() const { return Hangs; }
   [[nodiscard]] std::size_t Delivered() const { return DeliveredCount; }
-  [[nodiscard]] bool IsTerminal(console::platform::Stream Which) const {
+  [[nodiscard]] bool IsTerminal(textdialogue::platform::Stream Which) const {
     return With.Terminal[static_cast<std::size_t>(Which)];
   }
-  [[nodiscard]] const std::string& Shown(console::platform::Stream Which) const {
-    return Which == console::platform::Stream::Error ? Error : Output;
+  [[nodiscard]] const std::string& Shown(textdialogue::platform::Stream Which) const {
+    return Which == textdialogue::platform::Stream::Error ? Error : Output;
   }
 
  private:
@@ -105,9 +107,10 @@ class Machine {
   std::string Output;
   std::string Error;
   // The bytes the device behind To has taken.
-  [[nodiscard]] std::size_t Reached(console::platform::Stream To) const {
-    return With.OneDevice && To != console::platform::Stream::Input ? Output.size() + Error.size()
-                                                                    : Shown(To).size();
+  [[nodiscard]] std::size_t Reached(textdialogue::platform::Stream To) const {
+    return With.OneDevice && To != textdialogue::platform::Stream::Input
+               ? Output.size() + Error.size()
+               : Shown(To).size();
   }
 
   bool Stalling = false;  // the stall stream waits at StallAt

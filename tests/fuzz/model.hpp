@@ -25,7 +25,7 @@
 
 namespace model {
 
-using console::platform::Stream;
+using textdialogue::platform::Stream;
 
 // The value of a whole token (at most its first 32 characters), or nothing
 // when it is no number: written with std::from_chars rather than digit by digit.
@@ -348,20 +348,20 @@ class Console {
       return false;
     }
     const std::size_t From = System.Delivered();
-    const console::platform::ReadResult Got = System.Read(OutputRoom);
+    const textdialogue::platform::ReadResult Got = System.Read(OutputRoom);
     switch (Got.Kind) {
-      case console::platform::ReadResult::Data:
+      case textdialogue::platform::ReadResult::Data:
         EveryByteAtLineStart = Typed[From + Got.Count - 1] == '\n';
         if (System.IsTerminal(Stream::Input)) {
           AtLineStart = EveryByteAtLineStart;
         }
         return true;
-      case console::platform::ReadResult::Interrupted:
+      case textdialogue::platform::ReadResult::Interrupted:
         Take(InterruptAtWait);
         EndInterrupted();
         return false;
-      case console::platform::ReadResult::Failed:
-      case console::platform::ReadResult::End:
+      case textdialogue::platform::ReadResult::Failed:
+      case textdialogue::platform::ReadResult::End:
         break;
     }
     InputEnded = true;
@@ -370,7 +370,7 @@ class Console {
       Take(OwedLineEnd);
       LineEndOwed = true;
     }
-    if (Got.Kind == console::platform::ReadResult::Failed) {
+    if (Got.Kind == textdialogue::platform::ReadResult::Failed) {
       Take(FailedRead);
       EndWithError(100, Statement);
     } else if (NeedToken) {

@@ -20,15 +20,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
   const std::size_t Control = std::min<std::size_t>(Size, 2);
   const std::string_view Text = fuzz::TextOf(Data + Control, Size - Control);
   memory::Feed(Text, Chunk);
-  console::Open();
+  textdialogue::Open();
 
   std::size_t At = 0;
   for (unsigned Read = 0;; ++Read) {
     while (At < Text.size() && model::IsBlank(Text[At])) {
       ++At;
     }
-    const std::int16_t Got = console::ReadInteger();
-    const int Status = console::IoStatus();
+    const std::int16_t Got = textdialogue::ReadInteger();
+    const int Status = textdialogue::IoStatus();
     fuzz::Require(Status == 0 || Status == 100 || Status == 106);
     if (At == Text.size()) {
       fuzz::Require(Status == 100 && Got == 0);
@@ -46,8 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     }
     fuzz::Require(Status == 0 && Got == *Expected);
     if ((SkipPattern >> (Read % 8) & 1U) != 0) {
-      console::SkipRestOfLine();
-      fuzz::Require(console::IoStatus() == 0);
+      textdialogue::SkipRestOfLine();
+      fuzz::Require(textdialogue::IoStatus() == 0);
       const std::size_t LineEnd = Text.find('\n', At);
       At = LineEnd == std::string_view::npos ? Text.size() : LineEnd + 1;
     }

@@ -17,12 +17,12 @@ fail() {
   exit 1
 }
 
-# Itanium names of the namespace: _ZN7console..., with qualifiers, or a
+# Itanium names of the namespace: _ZN12textdialogue..., with qualifiers, or a
 # guard, a local static or a table of one of its names. Position-independent
 # code on 32-bit x86 finds its place through the compiler's own hidden
 # helpers, one copy kept at link time: they are no name of ours.
 outside=$("$nm" -g --defined-only "$archive" | awk 'NF == 3 { print $3 }' |
-  grep -Ev '^(_Z(Z|GV|T[VIS])?N[rVK]*7console|__x86\.get_pc_thunk\.[a-z]+$)' || true)
+  grep -Ev '^(_Z(Z|GV|T[VIS])?N[rVK]*12textdialogue|__x86\.get_pc_thunk\.[a-z]+$)' || true)
 [[ -z $outside ]] || fail "global names outside the namespace: $outside"
 defined=$("$nm" -g --defined-only "$archive" | awk 'NF == 3' | wc -l)
 ((defined > 0)) || fail "the archive defines no global names"

@@ -46,7 +46,7 @@ version=$(sed -n 's/^#define TEXTDIALOGUE_VERSION "\(.*\)"$/\1/p' "$prefix/inclu
 major=${version%%.*}
 mkdir -p "$work/versions"
 for request in "$major found" "$version found" "$major.0 found" "$((major + 1)) refused" \
-  "$((major - 1)).9 refused" "$major.99 refused"; do
+  "$((major - 1)) refused" "$((major - 1)).9 refused" "$major.99 refused"; do
   read -r wanted outcome <<<"$request"
   printf 'cmake_minimum_required(VERSION 3.25)\nproject(versions LANGUAGES CXX)\nfind_package(textdialogue %s CONFIG REQUIRED)\n' \
     "$wanted" >"$work/versions/CMakeLists.txt"

@@ -36,7 +36,7 @@ package=${packages[0]}
 our_calls() {
   "$objdump" -d --no-show-raw-insn "$1" | awk '
     /^[0-9a-f]+ <[^>]+>:$/ { caller = substr($2, 2, length($2) - 3); next }
-    caller ~ /^(main|_ZN7console)/ && match($0, /<[^>+]+>$/) {
+    caller ~ /^(main|_ZN12textdialogue)/ && match($0, /<[^>+]+>$/) {
       print caller, substr($0, RSTART + 1, RLENGTH - 2)
     }'
 }

@@ -18,7 +18,7 @@
 
 namespace {
 
-using console::Integer16;
+using textdialogue::Integer16;
 
 int MemoryFile(std::string_view Bytes) {
   const int Fd = memfd_create("console-test", 0);
@@ -40,12 +40,12 @@ class ConsoleTest : public ::testing::Test {
     TearDown();
     InputFd = MemoryFile(Input);
     OutputFd = MemoryFile("");
-    console::Open(InputFd, dup(OutputFd), STDERR_FILENO);
+    textdialogue::Open(InputFd, dup(OutputFd), STDERR_FILENO);
   }
 
   // Everything written, after the console is closed.
   std::string Written() {
-    EXPECT_EQ(console::Close(), 0);
+    EXPECT_EQ(textdialogue::Close(), 0);
     return Contents(OutputFd);
   }
 
@@ -78,8 +78,8 @@ class ReadIntegerTest : public ConsoleTest, public ::testing::WithParamInterface
 
 TEST_P(ReadIntegerTest, ReadsOneToken) {
   Open(GetParam().Input);
-  EXPECT_EQ(console::ReadInteger(), GetParam().Value);
-  EXPECT_EQ(console::IoStatus(), GetParam().Status);
+  EXPECT_EQ(textdialogue::ReadInteger(), GetParam().Value);
+  EXPECT_EQ(textdialogue::IoStatus(), GetParam().Status);
 }
 
 const std::string Zeros32(32, '0');
@@ -123,30 +123,30 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ConsoleTest, TokenEndsAtABlankThatStaysUnread) {
   Open("3 15\n\x01-7");
-  EXPECT_EQ(console::ReadInteger(), 3);
-  EXPECT_EQ(console::ReadInteger(), 15);
-  EXPECT_EQ(console::ReadInteger(), -7);
-  EXPECT_EQ(console::IoStatus(), 0);
+  EXPECT_EQ(textdialogue::ReadInteger(), 3);
+  EXPECT_EQ(textdialogue::ReadInteger(), 15);
+  EXPECT_EQ(textdialogue::ReadInteger(), -7);
+  EXPECT_EQ(textdialogue::IoStatus(), 0);
   // The line end after the first number is the one its line skip stops at,
   // for a plain decimal answer and for one the number syntax must parse.
   for (const auto& [Input, First] : {std::pair{"3\n7\n", 3}, {"-$3\n7\n", -3}}) {
     Open(Input);
-    EXPECT_EQ(console::ReadInteger(), First) << Input;
-    console::SkipRestOfLine();
-    EXPECT_EQ(console::ReadInteger(), 7) << Input;
-    EXPECT_EQ(console::IoStatus(), 0) << Input;
+    EXPECT_EQ(textdialogue::ReadInteger(), First) << Input;
+    textdialogue::SkipRestOfLine();
+    EXPECT_EQ(textdialogue::ReadInteger(), 7) << Input;
+    EXPECT_EQ(textdialogue::IoStatus(), 0) << Input;
   }
 }
 
 TEST_F(ConsoleTest, SkipRestOfLineDiscardsThroughTheLineEnd) {
   Open("3 15 junk\n\n7 8\r\n9");
-  EXPECT_EQ(console::ReadInteger(), 3);
-  console::SkipRestOfLine();
-  EXPECT_EQ(console::ReadInteger(), 7);  // the empty line is skipped as blanks
-  console::SkipRestOfLine();
-  EXPECT_EQ(console::ReadInteger(), 9);
-  console::SkipRestOfLine();  // at the end of input: no error
-  EXPECT_EQ(console::IoStatus(), 0);
+  EXPECT_EQ(textdialogue::ReadInteger(), 3);
+  textdialogue::SkipRestOfLine();
+  EXPECT_EQ(textdialogue::ReadInteger(), 7);  // the empty line is skipped as blanks
+  textdialogue::SkipRestOfLine();
+  EXPECT_EQ(textdialogue::ReadInteger(), 9);
+  textdialogue::SkipRestOfLine();  // at the end of input: no error
+  EXPECT_EQ(textdialogue::IoStatus(), 0);
 }
 
 // A token cut by the end of the 64 KiB input buffer, at each place: the rest
@@ -161,10 +161,10 @@ TEST_F(ConsoleTest, TokensCutByTheBufferEndReadWhole) {
   for (const ReadCase& Case : Cases) {
     for (std::size_t Cut = 1; Cut < Case.Input.size(); ++Cut) {
       Open(std::string(BufferSize - Cut, ' ') + Case.Input + " 5\n");
-      EXPECT_EQ(console::ReadInteger(), Case.Value) << Case.Input << " cut after " << Cut;
-      EXPECT_EQ(console::IoStatus(), Case.Status) << Case.Input << " cut after " << Cut;
+      EXPECT_EQ(textdialogue::ReadInteger(), Case.Value) << Case.Input << " cut after " << Cut;
+      EXPECT_EQ(textdialogue::IoStatus(), Case.Status) << Case.Input << " cut after " << Cut;
       if (Case.Status == 0) {
-        EXPECT_EQ(console::ReadInteger(), 5) << Case.Input << " cut after " << Cut;
+        EXPECT_EQ(textdialogue::ReadInteger(), 5) << Case.Input << " cut after " << Cut;
       }
     }
   }
@@ -174,15 +174,16 @@ using ConsoleDeathTest = ConsoleTest;
 
 TEST_F(ConsoleDeathTest, WhileTheStatusIsSetReadsAndWritesDoNothing) {
   Open("oops 5\n6\n");
-  console::WriteText("before");
-  EXPECT_EQ(console::ReadInteger(), 0);
-  EXPECT_EQ(console::IoStatus(), 106);
-  console::SkipRestOfLine();
-  EXPECT_EQ(console::ReadInteger(), 0);
-  console::WriteText("after");
-  EXPECT_EQ(console::IoStatus(), 106);
+  textdialogue::WriteText("before");
+  EXPECT_EQ(textdialogue::ReadInteger(), 0);
+  EXPECT_EQ(textdialogue::IoStatus(), 106);
+  textdialogue::SkipRestOfLine();
+  EXPECT_EQ(textdialogue::ReadInteger(), 0);
+  textdialogue::WriteText("after");
+  EXPECT_EQ(textdialogue::IoStatus(), 106);
   // The end writes out all the console holds; "after" must not be in it.
-  EXPECT_EXIT(console::CheckIo(), ::testing::ExitedWithCode(106), "^" + texts::ReportPattern(106));
+  EXPECT_EXIT(textdialogue::CheckIo(), ::testing::ExitedWithCode(106),
+              "^" + texts::ReportPattern(106));
   EXPECT_EQ(WrittenSoFar(), "before");
 }
 
@@ -190,9 +191,9 @@ TEST_F(ConsoleDeathTest, CtrlCWritesWhatIsPendingAndEnds255) {
   Open("");
   EXPECT_EXIT(
       {
-        console::WriteText("pending");
+        textdialogue::WriteText("pending");
         std::raise(SIGINT);
-        console::CheckIo();
+        textdialogue::CheckIo();
       },
       ::testing::ExitedWithCode(255), "^$");
   EXPECT_EQ(WrittenSoFar(), "pending");  // not a terminal: no line end
@@ -206,15 +207,15 @@ TEST_F(ConsoleTest, LongLinesAndTokensStreamThroughTheBuffer) {
   Input.append(31, '0').append("5").append(300000, '9').append(" 4\n5");
   Input.append(300000, '9').append("\n");
   Open(Input);
-  EXPECT_EQ(console::ReadInteger(), 1);
-  EXPECT_EQ(console::ReadInteger(), 2);
-  console::SkipRestOfLine();
-  EXPECT_EQ(console::ReadInteger(), 5);  // only the first 32 characters count
-  EXPECT_EQ(console::ReadInteger(), 4);
-  EXPECT_EQ(console::IoStatus(), 0);
-  console::SkipRestOfLine();
-  EXPECT_EQ(console::ReadInteger(), 0);  // 32 nines and a five overflow
-  EXPECT_EQ(console::IoStatus(), 106);
+  EXPECT_EQ(textdialogue::ReadInteger(), 1);
+  EXPECT_EQ(textdialogue::ReadInteger(), 2);
+  textdialogue::SkipRestOfLine();
+  EXPECT_EQ(textdialogue::ReadInteger(), 5);  // only the first 32 characters count
+  EXPECT_EQ(textdialogue::ReadInteger(), 4);
+  EXPECT_EQ(textdialogue::IoStatus(), 0);
+  textdialogue::SkipRestOfLine();
+  EXPECT_EQ(textdialogue::ReadInteger(), 0);  // 32 nines and a five overflow
+  EXPECT_EQ(textdialogue::IoStatus(), 106);
 }
 
 struct WriteCase {
@@ -222,11 +223,15 @@ struct WriteCase {
   std::string Text;
 };
 
+// A case is listed by its text: the default print of its bytes holds padding,
+// which would give the case another name at every listing.
+void PrintTo(const WriteCase& Case, std::ostream* Out) { *Out << Case.Text; }
+
 class WriteIntegerTest : public ConsoleTest, public ::testing::WithParamInterface<WriteCase> {};
 
 TEST_P(WriteIntegerTest, WritesDecimal) {
   Open("");
-  console::WriteInteger(GetParam().Value);
+  textdialogue::WriteInteger(GetParam().Value);
   EXPECT_EQ(Written(), GetParam().Text);
 }
 
@@ -237,12 +242,12 @@ INSTANTIATE_TEST_SUITE_P(Values, WriteIntegerTest,
 
 TEST_F(ConsoleTest, WritesTextCharsAndLineEndsInOrder) {
   Open("");
-  console::WriteText("Day");
-  console::WriteChar(' ');
-  console::WriteInteger(-5);
-  console::WriteChar('.');
-  console::WriteLineEnd();
-  console::WriteText("");
+  textdialogue::WriteText("Day");
+  textdialogue::WriteChar(' ');
+  textdialogue::WriteInteger(-5);
+  textdialogue::WriteChar('.');
+  textdialogue::WriteLineEnd();
+  textdialogue::WriteText("");
   EXPECT_EQ(Written(), "Day -5.\n");
 }
 
@@ -254,7 +259,7 @@ TEST_F(ConsoleTest, OutputLargerThanTheBufferIsKeptWhole) {
   for (int I = 0; I < 200; ++I) {
     std::string Line = "line " + std::to_string(I) + ":";
     Line.resize(999, static_cast<char>('a' + I % 26));
-    console::WriteText(Line);
+    textdialogue::WriteText(Line);
     Expected += Line;
   }
   EXPECT_EQ(Written(), Expected);
@@ -282,13 +287,13 @@ TEST_F(ConsoleDeathTest, AFailureEndsWithItsReportAndNumber) {
   for (const Case& C : Cases) {
     EXPECT_EXIT(
         {
-          console::Open(C.Input(), C.Output(), STDERR_FILENO);
+          textdialogue::Open(C.Input(), C.Output(), STDERR_FILENO);
           if (C.Writes) {
-            console::WriteText("lost");
-            console::Close();
+            textdialogue::WriteText("lost");
+            textdialogue::Close();
           } else {
-            console::ReadInteger();
-            console::CheckIo();
+            textdialogue::ReadInteger();
+            textdialogue::CheckIo();
           }
           _exit(0);
         },
@@ -298,13 +303,13 @@ TEST_F(ConsoleDeathTest, AFailureEndsWithItsReportAndNumber) {
 }
 
 // The report of a check that fails at Where, from a process of its own.
-std::string ReportAt(console::Place Where) {
+std::string ReportAt(textdialogue::Place Where) {
   const int ErrorFd = MemoryFile("");
   EXPECT_EXIT(
       {
-        console::Open(MemoryFile("x"), MemoryFile(""), ErrorFd);
-        console::ReadInteger();
-        console::CheckIo(Where);
+        textdialogue::Open(MemoryFile("x"), MemoryFile(""), ErrorFd);
+        textdialogue::ReadInteger();
+        textdialogue::CheckIo(Where);
       },
       ::testing::ExitedWithCode(106), "");
   std::string Report = Contents(ErrorFd);
@@ -325,10 +330,10 @@ TEST_F(ConsoleDeathTest, EachStatementHasItsOwnPlaceOnEveryRun) {
 
 TEST_F(ConsoleTest, CheckIoWithoutErrorGoesOn) {
   Open("8\n");
-  console::WriteText("ok");
-  console::CheckIo();
-  EXPECT_EQ(console::ReadInteger(), 8);
-  console::CheckIo();
+  textdialogue::WriteText("ok");
+  textdialogue::CheckIo();
+  EXPECT_EQ(textdialogue::ReadInteger(), 8);
+  textdialogue::CheckIo();
   EXPECT_EQ(Written(), "ok");
 }
 

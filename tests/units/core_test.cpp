@@ -19,7 +19,7 @@
 
 namespace {
 
-using namespace console;
+using namespace textdialogue;
 
 const std::string LineEnd(platform::LineEnd);
 

@@ -40,6 +40,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <ostream>
 #include <regex>
@@ -48,6 +49,7 @@
 #include <vector>
 
 #include "display.hpp"
+#include "json.hpp"
 #include "programs.hpp"
 #include "texts.hpp"
 
@@ -85,52 +87,31 @@ void HoldOn(ConsoleWindow& Window, const std::string& Program) {
 }
 
 struct Dialogue {
-  std::string Family;
+  std::string Name;                // of the program
   std::vector<std::string> Lines;  // typed, each followed by Return
   std::string Shown;               // the window at the end
-  std::string Name = {};           // of the program, which is not in a family's row
 
   friend void PrintTo(const Dialogue& D, std::ostream* To) { *To << D.Name; }
 };
 
 using texts::DayPrompt;
-using texts::LengthPrompt;
 using texts::MonthPrompt;
 using texts::TemperaturePrompt;
 using texts::TwoNumbersPrompt;
 
-// A family's dialogues in the window, with Backspace. A new family adds its
-// rows; the programs of a family take its rows in turn.
-const std::vector<Dialogue> FamilyDialogues{
-    {.Family = "vacation",
-     .Lines = {"13", "4\b3", "32", "12", "5\b\b55\b"},
-     .Shown = MonthPrompt + "13\n" + MonthPrompt + "3\n" + DayPrompt + "32\n" + DayPrompt + "12\n" +
-              LengthPrompt + "5\nYour holiday begins on March 12, and ends on March 17.\n"},
-    {.Family = "sportpick", .Lines = {"-\b2x\b5"}, .Shown = TemperaturePrompt + "25\ntennis"},
-    {.Family = "twonumbers", .Lines = {"7 \b\b3  9\b8"}, .Shown = TwoNumbersPrompt + "3  8\n8\n"},
-    {.Family = "twonumbers", .Lines = {"$\b-5 -6"}, .Shown = TwoNumbersPrompt + "-5 -6\n-5\n"},
-};
-
-// One dialogue for every program the build makes.
+// One dialogue for every program the build makes: its family's runs in a
+// window (tests/families/), which the programs of a family take in turn.
 std::vector<Dialogue> Dialogues() {
   std::vector<Dialogue> Each;
+  std::map<std::string, std::size_t> Earlier;  // by family
   for (const programs::Program& P : programs::All) {
-    std::vector<const Dialogue*> Rows;
-    for (const Dialogue& D : FamilyDialogues) {
-      if (D.Family == P.Family) {
-        Rows.push_back(&D);
-      }
+    const json::Value& Runs = programs::Cases(P)["window"]["runs"];
+    if (Runs.Items().empty()) {
+      throw std::invalid_argument(Runs.Where + ": no runs in a window");
     }
-    if (Rows.empty()) {
-      throw std::invalid_argument(
-          "tests/wine/window_test.cpp: the table FamilyDialogues has no row "
-          "of the family " +
-          P.Family + ", of " + P.Name);
-    }
-    const auto Earlier = std::count_if(Each.begin(), Each.end(),
-                                       [&](const Dialogue& D) { return D.Family == P.Family; });
-    Each.push_back(*Rows[static_cast<std::size_t>(Earlier) % Rows.size()]);
-    Each.back().Name = P.Name;
+    const json::Value& Run = Runs.Items()[Earlier[P.Family]++ % Runs.Items().size()];
+    Each.push_back(
+        {.Name = P.Name, .Lines = Run["lines"].Strings(), .Shown = Run["shown"].String()});
   }
   return Each;
 }

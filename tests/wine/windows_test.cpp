@@ -35,7 +35,8 @@ struct LineCase {
 class EndsInputTest : public ::testing::TestWithParam<LineCase> {};
 
 TEST_P(EndsInputTest, OnlyCtrlZAloneOnALineEndsInput) {
-  EXPECT_EQ(console::windows::EndsInput(GetParam().Line, GetParam().AtLineStart), GetParam().Ends);
+  EXPECT_EQ(textdialogue::windows::EndsInput(GetParam().Line, GetParam().AtLineStart),
+            GetParam().Ends);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -56,7 +57,7 @@ TEST(PutReportTest, EndsTheReportWithANulLeavingRoomForALineEnd) {
     const std::string Report(Size, 'r');
     char Line[128];
     std::memset(Line, '#', sizeof Line);
-    const std::size_t Length = console::windows::PutReport(Report, Line, sizeof Line);
+    const std::size_t Length = textdialogue::windows::PutReport(Report, Line, sizeof Line);
     EXPECT_EQ(Length, std::min<std::size_t>(Size, sizeof Line - 3)) << Size;
     EXPECT_EQ(std::string(Line), Report.substr(0, Length)) << Size;
   }
@@ -76,9 +77,9 @@ class KeptOnViewTest : public ::testing::TestWithParam<ViewCase> {};
 
 TEST_P(KeptOnViewTest, OnlyAConsoleOpenedForThisProgramStays) {
   const ViewCase& Case = GetParam();
-  EXPECT_EQ(
-      console::windows::KeptOnView(Case.OutputIsConsole, Case.ConsoleProcesses, Case.WindowsParent),
-      Case.Kept);
+  EXPECT_EQ(textdialogue::windows::KeptOnView(Case.OutputIsConsole, Case.ConsoleProcesses,
+                                              Case.WindowsParent),
+            Case.Kept);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -127,10 +128,10 @@ class DialogueThread : public ::testing::Test {
     std::packaged_task<int()> Task([this, Steps] {
       const int In = _open_osfhandle(reinterpret_cast<std::intptr_t>(InputRead), _O_RDONLY);
       const int Out = _open_osfhandle(reinterpret_cast<std::intptr_t>(OutputWrite), _O_WRONLY);
-      console::SetEndHandler([](int Status) { throw Ended{Status}; });
+      textdialogue::SetEndHandler([](int Status) { throw Ended{Status}; });
       int Status = -1;
       try {
-        console::Open(In, Out, Out);
+        textdialogue::Open(In, Out, Out);
         Steps();
       } catch (const Ended& End) {
         Status = End.Status;
@@ -172,12 +173,12 @@ class ControlTest : public DialogueThread, public ::testing::WithParamInterface<
 
 TEST_P(ControlTest, EndsABlockedReadWith255AfterThePrompt) {
   auto Status = Start([] {
-    console::WriteText("Number?");
-    console::ReadInteger();
-    console::CheckIo();
+    textdialogue::WriteText("Number?");
+    textdialogue::ReadInteger();
+    textdialogue::CheckIo();
   });
   EXPECT_EQ(ReadOutput(7), "Number?");  // flushed before the read blocks
-  EXPECT_EQ(console::windows::OnControl(GetParam()), TRUE);
+  EXPECT_EQ(textdialogue::windows::OnControl(GetParam()), TRUE);
   ASSERT_EQ(Status.wait_for(Generous), std::future_status::ready) << "the read went on";
   EXPECT_EQ(Status.get(), 255);
   EXPECT_EQ(ReadOutput(SIZE_MAX), "");  // nothing more, nothing twice
@@ -186,12 +187,12 @@ TEST_P(ControlTest, EndsABlockedReadWith255AfterThePrompt) {
 TEST_P(ControlTest, LetsABlockedWriteFinishFirst) {
   const std::string Text(60000, 'w');  // one write, far more than the pipe takes
   auto Status = Start([&Text] {
-    console::WriteText(Text);
-    console::ReadInteger();
+    textdialogue::WriteText(Text);
+    textdialogue::ReadInteger();
   });
   // The pipe takes 4 KiB: the write is held until the test reads.
   std::string Shown = ReadOutput(1);
-  EXPECT_EQ(console::windows::OnControl(GetParam()), TRUE);
+  EXPECT_EQ(textdialogue::windows::OnControl(GetParam()), TRUE);
   Shown += ReadOutput(Text.size() - Shown.size());
   ASSERT_EQ(Status.wait_for(Generous), std::future_status::ready) << "the dialogue went on";
   Shown += ReadOutput(SIZE_MAX);
@@ -202,13 +203,13 @@ TEST_P(ControlTest, LetsABlockedWriteFinishFirst) {
 
 TEST_F(DialogueThread, OtherEventsAreLeftToTheSystem) {
   auto Status = Start([] {
-    console::WriteText("Number?");
-    console::ReadInteger();
-    console::CheckIo();
+    textdialogue::WriteText("Number?");
+    textdialogue::ReadInteger();
+    textdialogue::CheckIo();
   });
   EXPECT_EQ(ReadOutput(7), "Number?");
-  EXPECT_EQ(console::windows::OnControl(CTRL_CLOSE_EVENT), FALSE);
-  EXPECT_EQ(console::windows::OnControl(CTRL_LOGOFF_EVENT), FALSE);
+  EXPECT_EQ(textdialogue::windows::OnControl(CTRL_CLOSE_EVENT), FALSE);
+  EXPECT_EQ(textdialogue::windows::OnControl(CTRL_LOGOFF_EVENT), FALSE);
   const char Answer[] = "5\r\n";
   DWORD Written = 0;
   WriteFile(InputWrite, Answer, 3, &Written, nullptr);
