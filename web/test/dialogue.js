@@ -4,10 +4,12 @@
 // terminal, and copies of the site with a file changed.
 "use strict";
 
+const { before, after } = require("node:test");
 const { execFileSync } = require("node:child_process");
 const fs = require("node:fs");
 const os = require("node:os");
 const path = require("node:path");
+const { serve, launch } = require("./browser.js");
 
 const Program = process.env.PROGRAM;
 const Site = process.env.SITE;
@@ -19,6 +21,22 @@ async function open(browser, url, setup = async () => {}) {
   await page.goto(url);
   await page.waitForFunction(() => typeof app === "object");
   return page;
+}
+
+// One page for all the tests of a file, with the page's server, opened
+// before the first test (after Setup(page)) and closed after the last.
+function onePage(setup) {
+  const shared = {};
+  before(async () => {
+    shared.server = await serve("python3", [process.env.SERVER, "0", Site]);
+    shared.browser = await launch();
+    shared.page = await open(shared.browser, shared.server.url, setup);
+  });
+  after(async () => {
+    await shared.browser?.close();
+    shared.server?.stop();
+  });
+  return shared;
 }
 
 // The screen and status of the program built for this machine at a terminal.
@@ -62,4 +80,4 @@ function copySite(change) {
   return { folder, remove: () => fs.rmSync(folder, { recursive: true, force: true }) };
 }
 
-module.exports = { Program, Site, open, atTerminal, start, settled, answer, copySite };
+module.exports = { Program, Site, open, onePage, atTerminal, start, settled, answer, copySite };

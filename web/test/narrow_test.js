@@ -5,35 +5,21 @@
 // keys do, checked against the same keys at a Linux terminal.
 "use strict";
 
-const { test, before, after } = require("node:test");
+const { test } = require("node:test");
 const assert = require("node:assert/strict");
-const { serve, launch } = require("./browser.js");
-const { open, atTerminal, start, settled, answer } = require("./dialogue.js");
+const { onePage, atTerminal, start, settled, answer } = require("./dialogue.js");
 
 const Width = 320;
 const Height = 640;
 const Answers = ["3", "15", "10"];
 const Report = /^Runtime error \d+ at [0-9A-F]{4}:[0-9A-F]{4}\.$/;
 
-let server;
-let browser;
-let page;
-
-before(async () => {
-  server = await serve("python3", [process.env.SERVER, "0", process.env.SITE]);
-  browser = await launch();
-  page = await open(browser, server.url, (p) => p.setViewport({
-    width: Width, height: Height, isMobile: true, hasTouch: true, deviceScaleFactor: 2,
-  }));
-});
-
-after(async () => {
-  await browser?.close();
-  server?.stop();
-});
+const shared = onePage((p) => p.setViewport({
+  width: Width, height: Height, isMobile: true, hasTouch: true, deviceScaleFactor: 2,
+}));
 
 function layout() {
-  return page.evaluate(() => {
+  return shared.page.evaluate(() => {
     const screen = document.querySelector("#terminal .xterm-screen").getBoundingClientRect();
     const stop = document.getElementById("stop").getBoundingClientRect();
     // The terminal's rows as drawn: a wrapped line's rows are full.
@@ -55,18 +41,18 @@ function layout() {
 test("no sideways scroll, a readable font, the whole result on the screen", async () => {
   const native = atTerminal(Answers.map((a) => `${a}\r`));
   const result = native.screen.split("\n").pop();
-  await start(page);
-  await answer(page, Answers);
-  await page.waitForFunction(() => app.status !== null);
+  await start(shared.page);
+  await answer(shared.page, Answers);
+  await shared.page.waitForFunction(() => app.status !== null);
   const shown = await layout();
   assert.ok(shown.scrollWidth <= Width, `the page is ${shown.scrollWidth} px wide`);
   assert.ok(shown.right <= Width, `the terminal reaches ${shown.right} px`);
   assert.ok(shown.cols < 80 && result.length > shown.cols, `${shown.cols} columns`);
   assert.ok(shown.fontSize >= 14, `${shown.fontSize} px`);
   assert.ok(shown.drawn.includes(result), shown.drawn);
-  assert.equal(await page.evaluate(() => app.screen()), `${native.screen}\n[exit status 0]`);
+  assert.equal(await shared.page.evaluate(() => app.screen()), `${native.screen}\n[exit status 0]`);
   // Each row holds at most the columns: the result is wrapped there.
-  const rows = await page.evaluate(() => {
+  const rows = await shared.page.evaluate(() => {
     const buffer = term.buffer.active;
     return Array.from({ length: buffer.length }, (_, y) => buffer.getLine(y).isWrapped);
   });
@@ -84,7 +70,7 @@ const Cases = [
 ];
 
 async function tap(name) {
-  const button = await page.evaluateHandle((label) => [...document.querySelectorAll("#keys button")]
+  const button = await shared.page.evaluateHandle((label) => [...document.querySelectorAll("#keys button")]
     .find((b) => b.textContent === label), name);
   await button.tap();
 }
@@ -93,24 +79,24 @@ for (const c of Cases) {
   test(`the on-screen keys: ${c.name}`, async () => {
     const native = atTerminal(c.keys);
     assert.equal(native.status, c.status);
-    await start(page);
+    await start(shared.page);
     for (const group of c.steps) {
-      assert.equal(await settled(page), true);
+      assert.equal(await settled(shared.page), true);
       // Stop stays in view wherever the page is scrolled.
       for (const y of [0, 10000]) {
-        await page.evaluate((to) => scrollTo(0, to), y);
+        await shared.page.evaluate((to) => scrollTo(0, to), y);
         const { stop, innerHeight } = await layout();
         assert.ok(stop.top >= 0 && stop.bottom <= innerHeight && stop.right <= Width,
           JSON.stringify(stop));
       }
       for (const step of group) {
         if (typeof step === "string") {
-          await page.keyboard.type(step);
+          await shared.page.keyboard.type(step);
         } else {
           await tap(step.tap);
           // The touch keyboard stays: the focus is still the terminal's.
           if (step.tap !== "Stop" && step.tap !== "Ctrl+C") {
-            assert.equal(await page.evaluate(() => !!document.activeElement.closest("#terminal")),
+            assert.equal(await shared.page.evaluate(() => !!document.activeElement.closest("#terminal")),
               true);
           }
         }
@@ -119,16 +105,16 @@ for (const c of Cases) {
     let shown = native.screen;
     let statusLine = `[exit status ${c.status}]`;
     if (c.status === 100) {
-      await page.waitForFunction(() => app.report !== null);
+      await shared.page.waitForFunction(() => app.report !== null);
       const lines = shown.split("\n");
       const report = lines.pop();
       assert.match(report, Report);
       shown = lines.join("\n");
       statusLine = `[exit status ${c.status}: ${report}]`;
-      await (await page.$("#report button")).tap();
+      await (await shared.page.$("#report button")).tap();
     }
-    await page.waitForFunction(() => app.status !== null);
-    assert.equal(await page.evaluate(() => app.status), c.status);
-    assert.equal(await page.evaluate(() => app.screen()), `${shown}\n${statusLine}`);
+    await shared.page.waitForFunction(() => app.status !== null);
+    assert.equal(await shared.page.evaluate(() => app.status), c.status);
+    assert.equal(await shared.page.evaluate(() => app.screen()), `${shown}\n${statusLine}`);
   });
 }
