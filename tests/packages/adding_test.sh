@@ -26,8 +26,9 @@
 #   programs, found by the next build;
 # - its cases under wine, as CTest lists them (the wine tests configured as
 #   the Windows build does): the family's own test less the cases its file
-#   says wine leaves out, the wineconsole table and the console-window
-#   table, whose rows come from the family's file.
+#   says wine leaves out, the wineconsole table, and the console-window
+#   tables (its runs, error ends and Ctrl+C), whose rows come from the
+#   family's file.
 # Only the programs and test programs named here are built, not the builds.
 set -euo pipefail
 export LC_ALL=C
@@ -198,7 +199,9 @@ for row in "wine\\.Pairs/TwoNumbersTest\\.WritesTheLargerOnALineOfItsOwn/.*$copy
   "wine\\.Programs/CtrlCTest\\.EndsWith255OnAFreshLine/$new" \
   "wine\\.Programs/DialogueTest\\.ShownWithBackspaceEditingAndKeptOnView/$copy" \
   "wine\\.Programs/DialogueTest\\.ShownWithBackspaceEditingAndKeptOnView/$new" \
-  "wine\\.Pairs/${new}Test\\.WritesTheLargerOnALineOfItsOwn/.*$new/$new\\.exe"; do
+  "wine\\.Pairs/${new}Test\\.WritesTheLargerOnALineOfItsOwn/.*$new/$new\\.exe" \
+  "wine\\.Ends/ErrorEndTest\\.BoxOverTheWindowUntilReturn/Row[0-9]+ +# GetParam\\(\\) = $new " \
+  "wine\\.Programs/CtrlCTest\\.EndsWith255AndTheLineEnd/Row[0-9]+ +# GetParam\\(\\) = $new "; do
   grep -qE " $row" <<<"$wine" || fail "no wine case $row"
 done
 if grep -qE " wine\\.Programs/${new}ErrorTest\\." <<<"$wine"; then
