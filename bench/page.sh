@@ -41,7 +41,9 @@ done
   echo "| site | median | runs |"
   echo "| --- | --- | --- |"
   for line in "${results[@]}"; do
-    python3 -c 'import json, sys; r = json.loads(sys.argv[1]); print(f"| {r[\"site\"]} | {r[\"median\"]} | {\" \".join(map(str, r[\"runs\"]))} |")' "$line"
+    python3 -c 'import json, sys
+r = json.loads(sys.argv[1])
+print("| %s | %s | %s |" % (r["site"], r["median"], " ".join(map(str, r["runs"]))))' "$line"
   done
   echo
   echo "The page's own files (all but xterm.js, its style sheet, serve.py and the programs): $own bytes."

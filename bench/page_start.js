@@ -25,6 +25,8 @@ async function main() {
     const times = sites.map(() => []);
     for (let run = 0; run < Number(runs); ++run) {
       for (const [index, page] of pages.entries()) {
+        // A tab in the background would be slowed down.
+        await page.bringToFront();
         times[index].push(await page.evaluate(() => new Promise((resolve) => {
           const begun = performance.now();
           document.getElementById("run").click();

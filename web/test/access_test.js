@@ -196,30 +196,49 @@ test("Escape leaves the terminal while a program runs, and is not typed", async 
   assert.equal(await focused(), "run");
 });
 
+// The focused control's outline: its style, width and contrast against
+// the page's background (at least 3:1 for a part of a control).
+function outline() {
+  return shared.page.evaluate(() => {
+    const element = document.activeElement.closest("#terminal") ?? document.activeElement;
+    const style = getComputedStyle(element);
+    const luminance = (color) => {
+      const [r, g, b] = color.match(/[\d.]+/g).slice(0, 3).map((c) => {
+        const v = Number(c) / 255;
+        return v <= 0.03928 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4;
+      });
+      return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+    };
+    const page = getComputedStyle(document.body).backgroundColor;
+    const [light, dark] = [luminance(style.outlineColor),
+      luminance(page === "rgba(0, 0, 0, 0)" ? "rgb(255, 255, 255)" : page)].sort().reverse();
+    return { style: style.outlineStyle, width: parseFloat(style.outlineWidth),
+      contrast: (light + 0.05) / (dark + 0.05) };
+  });
+}
+
 test("every control shows where the focus is", async () => {
+  const check = async (control) => {
+    const shown = await outline();
+    assert.notEqual(shown.style, "none", control);
+    assert.ok(shown.width >= 2, `${control}: ${shown.width}px`);
+    assert.ok(shown.contrast >= 3, `${control}: contrast ${shown.contrast}`);
+  };
   await start(shared.page);
   await settled(shared.page);
   // The terminal first, then what Escape and Tab reach from it.
-  const controls = ["terminal", "stop", "Ctrl+C", "Ctrl+D", "Enter"];
-  for (const control of controls) {
+  for (const control of ["terminal", "stop", "Ctrl+C", "Ctrl+D", "Enter"]) {
     if (control === "stop") {
       await shared.page.keyboard.press("Escape");
     }
     await tabTo(control);
-    const outline = await shared.page.evaluate(() => {
-      const element = document.activeElement.closest("#terminal") ?? document.activeElement;
-      const style = getComputedStyle(element);
-      return { style: style.outlineStyle, width: parseFloat(style.outlineWidth) };
-    });
-    assert.notEqual(outline.style, "none", control);
-    assert.ok(outline.width >= 2, `${control}: ${outline.width}px`);
+    await check(control);
   }
   await tabTo("stop", true);
   await shared.page.keyboard.press("Enter");
   await shared.page.waitForFunction(() => app.status !== null);
   for (const control of ["run", "program"]) {
     await tabTo(control, true);
-    const outline = await shared.page.evaluate(() => getComputedStyle(document.activeElement).outlineStyle);
-    assert.notEqual(outline, "none", control);
+    await check(control);
   }
 });
