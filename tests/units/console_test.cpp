@@ -223,6 +223,10 @@ struct WriteCase {
   std::string Text;
 };
 
+// A case is listed by its text: the default print of its bytes holds padding,
+// which would give the case another name at every listing.
+void PrintTo(const WriteCase& Case, std::ostream* Out) { *Out << Case.Text; }
+
 class WriteIntegerTest : public ConsoleTest, public ::testing::WithParamInterface<WriteCase> {};
 
 TEST_P(WriteIntegerTest, WritesDecimal) {
