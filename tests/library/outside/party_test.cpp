@@ -10,6 +10,7 @@
 #include <poll.h>
 #include <pthread.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -74,24 +75,52 @@ std::string Contents(int Fd) {
   return Text;
 }
 
+// Whether One and Other are open on one file.
+bool SameFile(int One, int Other) {
+  struct stat First {};
+  struct stat Second {};
+  return fstat(One, &First) == 0 && fstat(Other, &Second) == 0 && First.st_ino == Second.st_ino &&
+         First.st_dev == Second.st_dev;
+}
+
 // Runs the dialogue over files with an end handler that throws; its status
-// and what it wrote. Between Open and the dialogue, Meanwhile runs.
+// and what it wrote. Between Open and the dialogue, Meanwhile runs, given
+// the descriptors the console was opened on. The
+// files are closed afterwards: the process has the descriptors it had.
 int RunDialogue(
     const std::string& Answers, std::string& Written,
-    const std::function<void()>& Meanwhile = [] {}) {
+    const std::function<void(int, int, int)>& Meanwhile = [](int, int, int) {}) {
+  const int In = FileOf(Answers);
   const int Out = FileOf("");
+  const int OutCopy = dup(Out);  // for Close to close
   td::SetEndHandler(ThrowEnd);
   int Status = 0;
   try {
-    td::Open(FileOf(Answers), dup(Out), Out);
-    Meanwhile();
+    td::Open(In, OutCopy, Out);
+    Meanwhile(In, OutCopy, Out);
     AskPrices();
     Status = td::Close();
   } catch (const Ended& End) {
     Status = End.Status;
   }
   Written = Contents(Out);
+  if (SameFile(OutCopy, Out)) {
+    close(OutCopy);  // an error end leaves it open
+  }
+  close(In);
+  close(Out);
   return Status;
+}
+
+// The descriptors open now.
+std::vector<int> OpenDescriptors() {
+  std::vector<int> Open;
+  for (int Fd = 0; Fd < 1024; ++Fd) {
+    if (fcntl(Fd, F_GETFD) != -1) {
+      Open.push_back(Fd);
+    }
+  }
+  return Open;
 }
 
 // The signals' handling that the console takes while it is open.
@@ -209,30 +238,39 @@ struct Ending {
   const char* Name;
   const char* Answers;
   bool Interrupt;  // Ctrl+C just after Open
+  bool OpenAgain;  // Open called once more just after Open
   int Status;
 };
 const Ending Endings[] = {
-    {"close", "0\n12\n500\n20\n", false, 0},
-    {"bad-number", "3\nten\n", false, td::BadNumber},
-    {"end-of-input", "3\n", false, td::EndOfInput},
-    {"ctrl-c", "3\n20\n", true, td::Interrupted},
+    {"close", "0\n12\n500\n20\n", false, false, 0},
+    {"bad-number", "3\nten\n", false, false, td::BadNumber},
+    {"end-of-input", "3\n", false, false, td::EndOfInput},
+    {"ctrl-c", "3\n20\n", true, false, td::Interrupted},
+    {"opened-twice", "3\n20\n", false, true, 0},
 };
 
 // The process finds its own handling again after the console's end.
 bool GivenBack(const Setup& Before, const Ending& End) {
   Before.Apply();
   const Handling Was = HandlingNow();
+  const std::vector<int> Descriptors = OpenDescriptors();
   std::string Written;
-  const int Status = RunDialogue(End.Answers, Written, [&] {
+  const int Status = RunDialogue(End.Answers, Written, [&](int In, int Out, int Error) {
     if (End.Interrupt) {
       raise(SIGINT);
+    }
+    if (End.OpenAgain) {
+      td::Open(In, Out, Error);
     }
   });
   if (Status != End.Status) {
     return Fail("ended with %d, not %d; wrote: %s", Status, End.Status, Written.c_str());
   }
   const std::string Changed = Differences(Was, HandlingNow());
-  return Changed.empty() || Fail("not as before:%s", Changed.c_str());
+  if (!Changed.empty()) {
+    return Fail("not as before:%s", Changed.c_str());
+  }
+  return OpenDescriptors() == Descriptors || Fail("the console left descriptors open");
 }
 
 // The scheduling state of thread Id (R, S, D...), from /proc.
