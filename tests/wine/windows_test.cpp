@@ -222,6 +222,10 @@ TEST_F(DialogueThread, OtherEventsAreLeftToTheSystem) {
 struct EndCase {
   std::string Answer;
   int Status;  // -1: Close returned
+
+  friend void PrintTo(const EndCase& Case, std::ostream* To) {
+    *To << ::testing::PrintToString(Case.Answer);
+  }
 };
 
 class GivenBackTest : public DialogueThread, public ::testing::WithParamInterface<EndCase> {};
