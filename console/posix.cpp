@@ -5,9 +5,9 @@
 // console's own, which every wait (for input, or for room in a full
 // non-blocking output) polls beside its descriptor: an interrupt just
 // before the wait cannot be missed, on whichever thread it landed. What
-// Open takes of the process (three signals' dispositions, SIGINT's place in
-// the mask, the pipe) is given back as it was. POSIX.1-2008 interfaces, and
-// pipe2 (POSIX.1-2024).
+// Open takes of the process (SIGINT's handler, the thread's mask, the pipe)
+// is given back as it was. POSIX.1-2008 interfaces, and pipe2
+// (POSIX.1-2024).
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
@@ -20,6 +20,7 @@
 #include <csignal>
 #include <cstddef>
 #include <cstring>
+#include <utility>
 
 #include "platform.hpp"
 
@@ -44,13 +45,16 @@ std::atomic<int> WakeWriteFd{-1};
 struct {
   bool Held = false;
   bool InterruptHandled = false;  // SIGINT's handler is the console's
-  bool InterruptBlocked = false;  // the thread had SIGINT blocked
   struct sigaction Interrupt {};
-  struct sigaction BrokenPipe {};
-  struct sigaction FileTooLarge {};
+  sigset_t Mask{};  // the thread's
 } Before;
 
 sigset_t InterruptOnly;
+// Blocked in the console's thread: a write that raises one fails instead of
+// ending the process, and the signal waits until GiveBack drops it.
+sigset_t WriteSignals;
+bool BrokenPipeRaised = false;
+bool FileTooLargeRaised = false;
 
 // Static: a name of C linkage would be global, outside the namespace, in
 // every program that links the console.
@@ -133,6 +137,9 @@ void Start(int NewInputFd, int NewOutputFd, int NewErrorFd) {
   }
   sigemptyset(&InterruptOnly);
   sigaddset(&InterruptOnly, SIGINT);
+  sigemptyset(&WriteSignals);
+  sigaddset(&WriteSignals, SIGPIPE);
+  sigaddset(&WriteSignals, SIGXFSZ);
 
   int Wake[2];
   if (pipe2(Wake, O_CLOEXEC | O_NONBLOCK) == 0) {
@@ -150,15 +157,14 @@ void Start(int NewInputFd, int NewOutputFd, int NewErrorFd) {
     Action.sa_handler = OnInterrupt;
     sigaction(SIGINT, &Action, nullptr);
   }
-  // A parent's blocked mask would otherwise make Ctrl+C do nothing.
-  sigset_t Mask;
-  pthread_sigmask(SIG_UNBLOCK, &InterruptOnly, &Mask);
-  Before.InterruptBlocked = sigismember(&Mask, SIGINT) == 1;
   // A reader that went away, or a file grown to its size limit, is a failed
-  // write (error 101), not a silent death.
-  Action.sa_handler = SIG_IGN;
-  sigaction(SIGPIPE, &Action, &Before.BrokenPipe);
-  sigaction(SIGXFSZ, &Action, &Before.FileTooLarge);
+  // write (error 101), not a silent death. The signals are blocked in this
+  // thread alone: the program's other threads keep their own handling.
+  pthread_sigmask(SIG_BLOCK, &WriteSignals, &Before.Mask);
+  // A parent's blocked mask would otherwise make Ctrl+C do nothing.
+  pthread_sigmask(SIG_UNBLOCK, &InterruptOnly, nullptr);
+  BrokenPipeRaised = false;
+  FileTooLargeRaised = false;
   Before.Held = true;
 }
 
@@ -170,11 +176,20 @@ void GiveBack() {
   if (Before.InterruptHandled) {
     sigaction(SIGINT, &Before.Interrupt, nullptr);
   }
-  if (Before.InterruptBlocked) {
-    pthread_sigmask(SIG_BLOCK, &InterruptOnly, nullptr);
+  // A signal that a failed write raised waits, blocked; ignoring it drops
+  // it, before the mask that would let it in is given back.
+  for (const auto& [Signal, Raised] :
+       {std::pair{SIGPIPE, BrokenPipeRaised}, std::pair{SIGXFSZ, FileTooLargeRaised}}) {
+    if (Raised) {
+      struct sigaction Ignore {};
+      Ignore.sa_handler = SIG_IGN;
+      sigemptyset(&Ignore.sa_mask);
+      struct sigaction Was {};
+      sigaction(Signal, &Ignore, &Was);
+      sigaction(Signal, &Was, nullptr);
+    }
   }
-  sigaction(SIGPIPE, &Before.BrokenPipe, nullptr);
-  sigaction(SIGXFSZ, &Before.FileTooLarge, nullptr);
+  pthread_sigmask(SIG_SETMASK, &Before.Mask, nullptr);
   // The handler is no longer called: the pipe can go.
   const int WakeWrite = WakeWriteFd.exchange(-1);
   if (WakeWrite >= 0) {
@@ -218,6 +233,8 @@ std::size_t Write(Stream To, const char* Data, std::size_t Length, bool GiveUpOn
       // A full non-blocking descriptor: wait until it takes more.
       WaitFor(Fd, true, Outlived);
     } else if (Written == 0 || errno != EINTR) {
+      BrokenPipeRaised = BrokenPipeRaised || (Written < 0 && errno == EPIPE);
+      FileTooLargeRaised = FileTooLargeRaised || (Written < 0 && errno == EFBIG);
       return Total - Length;
     }
     if (Interrupts.load() > Outlived) {

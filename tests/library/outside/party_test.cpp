@@ -26,6 +26,7 @@
 #include <string>
 #include <textdialogue/console.hpp>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace td = textdialogue;
@@ -75,28 +76,41 @@ std::string Contents(int Fd) {
   return Text;
 }
 
-// Whether One and Other are open on one file.
-bool SameFile(int One, int Other) {
-  struct stat First {};
-  struct stat Second {};
-  return fstat(One, &First) == 0 && fstat(Other, &Second) == 0 && First.st_ino == Second.st_ino &&
-         First.st_dev == Second.st_dev;
+// The file that Fd is open on.
+std::pair<dev_t, ino_t> FileOfDescriptor(int Fd) {
+  struct stat Status {};
+  return fstat(Fd, &Status) == 0 ? std::pair{Status.st_dev, Status.st_ino}
+                                 : std::pair<dev_t, ino_t>{};
 }
 
+// Where the dialogue writes: a file, a pipe that no one reads, or a file
+// that may grow by 10 bytes alone (the prompt is longer).
+enum class Output { File, BrokenPipe, FileTooLarge };
+
 // Runs the dialogue over files with an end handler that throws; its status
-// and what it wrote. Between Open and the dialogue, Meanwhile runs, given
-// the descriptors the console was opened on. The
+// and what it wrote (and its report). Between Open and the dialogue,
+// Meanwhile runs, given the descriptors the console was opened on. The
 // files are closed afterwards: the process has the descriptors it had.
 int RunDialogue(
-    const std::string& Answers, std::string& Written,
+    const std::string& Answers, Output Where, std::string& Written,
     const std::function<void(int, int, int)>& Meanwhile = [](int, int, int) {}) {
   const int In = FileOf(Answers);
   const int Out = FileOf("");
-  const int OutCopy = dup(Out);  // for Close to close
+  int Pipe[2] = {-1, -1};
+  if (Where == Output::BrokenPipe && pipe(Pipe) == 0) {
+    close(Pipe[0]);
+  }
+  // For Close to close.
+  const int OutCopy = Where == Output::BrokenPipe ? Pipe[1] : dup(Out);
+  const auto OutFile = FileOfDescriptor(OutCopy);
   td::SetEndHandler(ThrowEnd);
   int Status = 0;
   try {
     td::Open(In, OutCopy, Out);
+    if (Where == Output::FileTooLarge) {
+      const rlimit Limit{10, 10};
+      setrlimit(RLIMIT_FSIZE, &Limit);
+    }
     Meanwhile(In, OutCopy, Out);
     AskPrices();
     Status = td::Close();
@@ -104,7 +118,7 @@ int RunDialogue(
     Status = End.Status;
   }
   Written = Contents(Out);
-  if (SameFile(OutCopy, Out)) {
+  if (FileOfDescriptor(OutCopy) == OutFile) {
     close(OutCopy);  // an error end leaves it open
   }
   close(In);
@@ -169,9 +183,14 @@ std::string Differences(const Handling& Before, const Handling& After) {
   return Said;
 }
 
+// Calls of the program's own handlers: the console's signals are not theirs.
+volatile std::sig_atomic_t OwnCalls = 0;
+
 extern "C" {
-static void OwnHandler(int /*Signal*/) {}
-static void OwnInfoHandler(int /*Signal*/, siginfo_t* /*Info*/, void* /*Context*/) {}
+static void OwnHandler(int /*Signal*/) { OwnCalls = OwnCalls + 1; }
+static void OwnInfoHandler(int /*Signal*/, siginfo_t* /*Info*/, void* /*Context*/) {
+  OwnCalls = OwnCalls + 1;
+}
 }
 
 void Handle(int Signal, void (*Handler)(int), int Flags, int MaskedSignal) {
@@ -239,14 +258,18 @@ struct Ending {
   const char* Answers;
   bool Interrupt;  // Ctrl+C just after Open
   bool OpenAgain;  // Open called once more just after Open
+  Output Where;
   int Status;
 };
 const Ending Endings[] = {
-    {"close", "0\n12\n500\n20\n", false, false, 0},
-    {"bad-number", "3\nten\n", false, false, td::BadNumber},
-    {"end-of-input", "3\n", false, false, td::EndOfInput},
-    {"ctrl-c", "3\n20\n", true, false, td::Interrupted},
-    {"opened-twice", "3\n20\n", false, true, 0},
+    {"close", "0\n12\n500\n20\n", false, false, Output::File, 0},
+    {"bad-number", "3\nten\n", false, false, Output::File, td::BadNumber},
+    {"end-of-input", "3\n", false, false, Output::File, td::EndOfInput},
+    {"ctrl-c", "3\n20\n", true, false, Output::File, td::Interrupted},
+    {"opened-twice", "3\n20\n", false, true, Output::File, 0},
+    // The signal the failed write raised is not the program's.
+    {"broken-pipe", "3\n20\n", false, false, Output::BrokenPipe, td::WriteFailed},
+    {"file-too-large", "3\n20\n", false, false, Output::FileTooLarge, td::WriteFailed},
 };
 
 // The process finds its own handling again after the console's end.
@@ -255,7 +278,7 @@ bool GivenBack(const Setup& Before, const Ending& End) {
   const Handling Was = HandlingNow();
   const std::vector<int> Descriptors = OpenDescriptors();
   std::string Written;
-  const int Status = RunDialogue(End.Answers, Written, [&](int In, int Out, int Error) {
+  const int Status = RunDialogue(End.Answers, End.Where, Written, [&](int In, int Out, int Error) {
     if (End.Interrupt) {
       raise(SIGINT);
     }
@@ -269,6 +292,16 @@ bool GivenBack(const Setup& Before, const Ending& End) {
   const std::string Changed = Differences(Was, HandlingNow());
   if (!Changed.empty()) {
     return Fail("not as before:%s", Changed.c_str());
+  }
+  sigset_t Pending;
+  sigpending(&Pending);
+  for (int Index = 0; Index < 3; ++Index) {
+    if (sigismember(&Pending, Taken[Index]) == 1) {
+      return Fail("%s is pending", TakenNames[Index]);
+    }
+  }
+  if (OwnCalls != 0) {
+    return Fail("the program's own handler ran");
   }
   return OpenDescriptors() == Descriptors || Fail("the console left descriptors open");
 }
