@@ -33,6 +33,11 @@ function layout() {
       cols: term.cols,
       fontSize: parseFloat(getComputedStyle(document.querySelector("#terminal .xterm-rows")).fontSize),
       stop: { top: stop.top, bottom: stop.bottom, right: stop.right },
+      // Controls smaller than 24 x 24 px, a finger's least.
+      small: [...document.querySelectorAll("button, select")].filter((control) => {
+        const box = control.getBoundingClientRect();
+        return control.checkVisibility() && (box.width < 24 || box.height < 24);
+      }).map((control) => control.textContent.trim().slice(0, 20)),
       drawn: rows.join(""),
     };
   });
@@ -49,6 +54,7 @@ test("no sideways scroll, a readable font, the whole result on the screen", asyn
   assert.ok(shown.right <= Width, `the terminal reaches ${shown.right} px`);
   assert.ok(shown.cols < 80 && result.length > shown.cols, `${shown.cols} columns`);
   assert.ok(shown.fontSize >= 14, `${shown.fontSize} px`);
+  assert.deepEqual(shown.small, []);
   assert.ok(shown.drawn.includes(result), shown.drawn);
   assert.equal(await shared.page.evaluate(() => app.screen()), `${native.screen}\n[exit status 0]`);
   // Each row holds at most the columns: the result is wrapped there.
