@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The system's side of the console: the few things the platform-free core
 // asks of the operating system. Each system has one file that defines them
-// (posix.cpp, windows.cpp); a test may link one of its own instead.
+// (posix.cpp, windows.cpp, web.cpp); a test may link one of its own instead.
 #pragma once
 
 #include <cstddef>
@@ -21,6 +21,10 @@ enum class Stream { Input, Output, Error };
 // Binds the standard streams (given as descriptors 0, 1, 2 or others) and
 // arms Ctrl+C. Called again by tests to start over.
 void Start(int InputFd, int OutputFd, int ErrorFd);
+
+// Gives back to the process what Start took of it, as it was before (the
+// signals' handling, Ctrl+C's handler); nothing once given back.
+void GiveBack();
 
 // Waits until input can be read or an interrupt comes, then reads what is
 // there into Buffer. The core has written all pending output before it

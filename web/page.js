@@ -1,9 +1,13 @@
 // SPDX-License-Identifier: MIT
 // The page: a terminal whose line mode (linemode.js) is between the keys
-// and the program, which runs in a worker (worker.js).
+// and the program, which runs in a worker (worker.js); the controls around
+// the terminal are controls.js's.
 "use strict";
 
-const term = new Terminal({ cols: 80, rows: 24, scrollback: 10000, convertEol: true });
+// Its columns follow the page's width (controls.js), its font stays readable.
+const term = new Terminal({
+  cols: 80, rows: 24, scrollback: 10000, convertEol: true, fontSize: 15,
+});
 const chooser = document.getElementById("program");
 const runButton = document.getElementById("run");
 const box = document.getElementById("report");
@@ -19,6 +23,7 @@ const app = {
 
 let worker = null;
 let control = null; // Int32Array over the shared words
+let lastReport = null; // the run's report, kept for its status line
 
 function screen() {
   const buffer = term.buffer.active;
@@ -43,24 +48,31 @@ function screen() {
 
 // Ctrl+C with text selected copies it (the browser's own copy), and is no
 // interrupt.
-term.attachCustomKeyEventHandler(
-  (event) => !(event.ctrlKey && event.key.toLowerCase() === "c" && term.hasSelection()),
-);
+term.attachCustomKeyEventHandler((event) => Controls.takesKey(event) &&
+  !(event.ctrlKey && event.key.toLowerCase() === "c" && term.hasSelection()));
 term.onData(LineMode.typed);
 
-function ended(status) {
+// Ends the run with Line, on a line of its own; the text stays until the
+// next run.
+function finish(line, done) {
   app.running = false;
   app.reading = false;
   worker.terminate();
   LineMode.stop();
-  // The status on a line of its own; the text stays until the next run.
   LineMode.whenShown(() => {
     const lineEnd = term.buffer.active.cursorX === 0 ? "" : "\r\n";
-    LineMode.show(`${lineEnd}[exit status ${status}]\r\n`, () => {
-      app.status = status;
-      chooser.disabled = false;
-      runButton.disabled = false;
+    LineMode.show(`${lineEnd}${line}\r\n`, () => {
+      done();
+      Controls.ended();
     });
+  });
+}
+
+// The status line carries the report too, once its box is closed.
+function ended(status) {
+  const report = lastReport === null ? "" : `: ${lastReport}`;
+  finish(`[exit status ${status}${report}]`, () => {
+    app.status = status;
   });
 }
 
@@ -77,6 +89,9 @@ function heard(message) {
       // Posted after all the output before it, so it is all in the terminal.
       LineMode.whenShown(() => {
         app.reading = app.running && LineMode.idle();
+        if (app.reading) {
+          Controls.waiting();
+        }
       });
       break;
     case "report":
@@ -85,11 +100,17 @@ function heard(message) {
       LineMode.whenShown(() => {
         document.getElementById("report-text").textContent = data.text;
         app.report = data.text;
+        lastReport = data.text;
         box.showModal();
       });
       break;
     case "exit":
       ended(data.status);
+      break;
+    case "failed":
+      // The program's .wasm could not be had or compiled.
+      finish(`[${chooser.value} could not be loaded: ${chooser.value}.wasm is missing, ` +
+        `damaged or refused by the server (${data.text})]`, () => {});
       break;
   }
 }
@@ -110,22 +131,18 @@ function run() {
   LineMode.start(term, control, new Uint8Array(shared), () => {
     app.reading = false;
   });
+  lastReport = null;
   app.status = null;
   app.reading = false;
   app.running = true;
-  chooser.disabled = true;
-  runButton.disabled = true;
+  Controls.started();
   worker = new Worker("worker.js");
   worker.onmessage = heard;
   worker.onerror = (event) => {
     // A program that has ended throws its status out of the worker's script.
     event.preventDefault();
     if (app.running) {
-      app.running = false;
-      LineMode.stop();
-      LineMode.show(`\r\n[the program failed: ${event.message}]\r\n`);
-      chooser.disabled = false;
-      runButton.disabled = false;
+      finish(`[the program failed: ${event.message}]`, () => {});
     }
   };
   worker.postMessage({ program: chooser.value, control: control.buffer, mailbox: shared });
@@ -139,10 +156,4 @@ for (const program of Programs) {
   chooser.append(option);
 }
 term.open(document.getElementById("terminal"));
-if (self.crossOriginIsolated) {
-  runButton.addEventListener("click", run);
-} else {
-  document.getElementById("isolation").hidden = false;
-  chooser.disabled = true;
-  runButton.disabled = true;
-}
+Controls.load();

@@ -9,6 +9,7 @@
 const { test, before, after } = require("node:test");
 const assert = require("node:assert/strict");
 const { execFileSync } = require("node:child_process");
+const fs = require("node:fs");
 const path = require("node:path");
 const { serve, launch } = require("./browser.js");
 
@@ -21,62 +22,32 @@ const CtrlC = "\x03";
 const CtrlD = "\x04";
 const CtrlU = "\x15";
 const CtrlW = "\x17";
-const CtrlA = "\x01";
 // A line longer than the mailbox the page hands lines over in.
 const Long = 70000;
 
-// The keys of each case in groups: each group is typed once the program
-// waits for input. Status is the run's.
-const Cases = {
-  vacation: [
-    {
-      name: "refused answers and Backspace, never into the prompt",
-      keys: [`${Backspace}${Backspace}13${Enter}`, `4${Backspace}3${Enter}`, `32${Enter}`,
-        `12${Enter}`, `5${Backspace}${Backspace}55${Backspace}${Enter}`],
-      status: 0,
-    },
-    { name: "a bad number", keys: [`3${Enter}`, `1${Backspace}x${Enter}`], status: 106 },
-    { name: "Ctrl+D at a prompt", keys: [CtrlD], status: 100 },
-    { name: "Ctrl+D at a later prompt", keys: [`2${Enter}`, CtrlD], status: 100 },
-    { name: "Ctrl+C at a prompt", keys: [CtrlC], status: 255 },
-    { name: "Ctrl+C after an answer typed", keys: [`3${Enter}`, "1", CtrlC], status: 255 },
-    { name: "Ctrl+D within a line hands it over", keys: [`1${CtrlD}1${Enter}`, `4${CtrlD}${Enter}`,
-      `1${CtrlD}0${Enter}`], status: 0 },
-  ],
-  sportpick: [
-    { name: "Backspace", keys: [`-${Backspace}2x${Backspace}5${Enter}`], status: 0 },
-    { name: "a bad number", keys: [`1${Backspace}${Backspace}x${Enter}`], status: 106 },
-    { name: "Ctrl+D at the prompt", keys: [CtrlD], status: 100 },
-    { name: "Ctrl+C at the prompt", keys: [CtrlC], status: 255 },
-    { name: "Ctrl+C after a number typed", keys: ["2", CtrlC], status: 255 },
-    { name: "Ctrl+U", keys: [`${CtrlU}12${CtrlU}25${Enter}`], status: 0 },
-    { name: "tabs taken back", keys: [`\t2\t${Backspace}${Backspace}5${Enter}`], status: 0 },
-    { name: "the coldest answer", keys: [`-32727${Enter}`], status: 0 },
-    { name: "Ctrl+D within a line hands it over", keys: [`2${CtrlD}5${Enter}`], status: 0 },
-    { name: "an erased control character", keys: [`${CtrlA}${Backspace}2${CtrlA}${Backspace}5${Enter}`],
-      status: 0 },
-    { name: "a line longer than the mailbox", keys: [`25${" ".repeat(Long)}${Enter}`], status: 0,
-      native: [`25${Enter}`], pasted: true },
-  ],
-  twonumbers: [
-    { name: "Backspace", keys: [`7 ${Backspace}${Backspace}3  9${Backspace}8${Enter}`], status: 0 },
-    { name: "two lines", keys: [`3${Enter}`, `7${Enter}`], status: 0 },
-    { name: "Ctrl+W", keys: [`3 -5${CtrlW}${CtrlW}7 9${CtrlW} 8${Enter}`], status: 0 },
-    { name: "a tab between", keys: [`3\t\t${Backspace}7${Enter}`], status: 0 },
-    { name: "a bad second number", keys: [`12 x${Enter}`], status: 106 },
-    { name: "Ctrl+D after the first number", keys: [`12${Enter}`, CtrlD], status: 100 },
-    { name: "Ctrl+C at the prompt", keys: [CtrlC], status: 255 },
-    { name: "Ctrl+C within the answer", keys: ["1 2", CtrlC], status: 255 },
-    { name: "Ctrl+D within a line hands it over", keys: [`2${CtrlD}5 3${CtrlD}${Enter}`],
-      status: 0 },
-    { name: "an erased control character", keys: [`2${CtrlA}${Backspace} 3${Enter}`], status: 0 },
-    { name: "a line longer than the mailbox", keys: [`2${" ".repeat(Long)}3${Enter}`], status: 0,
-      native: [`2 3${Enter}`], pasted: true },
-  ],
-}[Family];
-if (!Cases) {
-  throw new Error(`web/test/page_test.js: the table Cases has no row of the family ${Family}, of ${Program}`);
+// The family's cases (tests/families/<family>.json): the keys of each case in
+// groups, each group typed once the program waits for input, and the run's
+// status; the ordinary dialogue's answers; the text pasted.
+const CasesFile = `tests/families/${Family}.json`;
+let Cases;
+try {
+  Cases = JSON.parse(fs.readFileSync(path.join(__dirname, "..", "..", CasesFile), "utf8"));
+} catch (error) {
+  throw new Error(`${CasesFile}: ${error.message}: the cases of the family ${Family}, of ${Program}`);
 }
+// Member name of an object of the file, which must be there.
+function member(object, name, where) {
+  if (object === null || typeof object !== "object" || !(name in object)) {
+    throw new Error(`${CasesFile}: no member ${where}${name}, of the family ${Family}, of ${Program}`);
+  }
+  return object[name];
+}
+const Dialogue = member(Cases, "dialogue", "");
+member(Dialogue, "steps", "dialogue.");
+member(Dialogue, "result", "dialogue.");
+const Page = member(Cases, "page", "");
+member(Page, "cases", "page.");
+member(Page, "paste", "page.");
 
 let server;
 let browser;
@@ -186,7 +157,7 @@ async function type(keys, pasted = false) {
 // After the box is closed (by Enter or Escape) the program ends with its
 // number; until then it waits behind the box: woken, it waits again (the
 // one agent Atomics.notify finds waiting). Keys pressed after the close go
-// nowhere, the Enters of a hasty person included.
+// nowhere, those of a hasty person included.
 async function closeBox(key) {
   await page.waitForFunction(() => app.report !== null);
   const box = await page.evaluate(() => ({
@@ -200,23 +171,21 @@ async function closeBox(key) {
     app.status !== null, { timeout: 20000 });
   const waited = await page.evaluate(() => app.status === null && app.running);
   await page.keyboard.press(key);
+  // Not Enter: at the end the focus is on Run, which Enter presses.
   for (let i = 0; i < 20; ++i) {
-    await page.keyboard.press("Enter");
+    await page.keyboard.press("1");
   }
   return { ...box, waited };
 }
 
-for (const [index, c] of Cases.entries()) {
+for (const [index, c] of Page.cases.entries()) {
   test(`${Program}: ${c.name}`, async () => {
-    const native = atTerminal(c.native ?? c.keys);
+    const native = atTerminal(c.keys);
     assert.equal(native.status, c.status, `at the terminal:\n${native.screen}`);
     await start();
-    await type(c.keys, c.pasted);
-    // A Linux terminal's line holds 4095 characters: there the long line is
-    // typed short, and the page shows it whole (its rows full of blanks).
-    const trimmed = (text) => text.replace(/ +$/gm, "");
-    let shown = c.native === undefined ? native.screen :
-      native.screen.replace(c.native[0].slice(0, -1), trimmed(c.keys[0].slice(0, -1)));
+    await type(c.keys);
+    let shown = native.screen;
+    let statusLine = `[exit status ${c.status}]`;
     if (c.status === 100 || c.status === 106) {
       const box = await closeBox(index % 2 === 0 ? "Enter" : "Escape");
       const lines = shown.split("\n");
@@ -225,16 +194,47 @@ for (const [index, c] of Cases.entries()) {
       assert.deepEqual(box, { text: report, title: "Error", open: true, modal: true, button: "OK",
         waited: true });
       shown = lines.join("\n");
+      // The status line keeps the report once its box is closed.
+      statusLine = `[exit status ${c.status}: ${report}]`;
     }
     await page.waitForFunction(() => app.status !== null, { timeout: 30000 });
     const status = await page.evaluate(() => app.status);
-    const whole = await page.evaluate(() => app.screen());
-    const screen = c.native === undefined ? whole : trimmed(whole);
+    const screen = await page.evaluate(() => app.screen());
     assert.equal(status, c.status);
-    const expected = `${shown === "" ? "" : `${shown}\n`}[exit status ${c.status}]`;
-    sameScreen(screen, expected);
+    const expected = `${shown === "" ? "" : `${shown}\n`}${statusLine}`;
+    assert.equal(screen, expected);
   });
 }
+
+// A line longer than the mailbox, pasted: blanks within it or after its
+// number. A Linux terminal's line holds 4095 characters: there it is typed
+// short, and the page shows it whole (its rows full of blanks).
+if (Page.longLine) {
+  test(`${Program}: a line longer than the mailbox`, async () => {
+    const { before, after } = Page.longLine;
+    const native = atTerminal([`${before} ${after}${Enter}`]);
+    assert.equal(native.status, 0, native.screen);
+    await start();
+    await type([`${before}${" ".repeat(Long)}${after}${Enter}`], true);
+    await page.waitForFunction(() => app.status !== null, { timeout: 30000 });
+    assert.equal(await page.evaluate(() => app.status), 0);
+    const screen = (await page.evaluate(() => app.screen())).replace(/ +$/gm, "");
+    const line = `${before}${" ".repeat(after === "" ? 0 : Long)}${after}`;
+    sameScreen(screen, `${native.screen.replace(`${before} ${after}`, line)}\n[exit status 0]`);
+  });
+}
+
+// The family's ordinary dialogue, typed answer by answer, shows each
+// prompt, the answers as typed and the result.
+test(`${Program}: the ordinary dialogue`, async () => {
+  await start();
+  await type(Dialogue.steps.map((step) => step.answer.replace(/\n$/, Enter)));
+  await page.waitForFunction(() => app.status !== null);
+  assert.equal(await page.evaluate(() => app.status), 0);
+  const shown = Dialogue.steps.map((step) => step.prompt + step.answer).join("") + Dialogue.result;
+  assert.equal(await page.evaluate(() => app.screen()),
+    `${shown.replace(/\n$/, "")}\n[exit status 0]`);
+});
 
 // Backspace at the start of a wrapped row erases the character on the row
 // above and puts the cursor there. At 40 columns: lines (the prompt
@@ -300,10 +300,8 @@ test(`${Program}: C1 characters pasted are shown, not obeyed`, async () => {
 // has typed it all.
 const Big = 10 * 1024 * 1024;
 test(`${Program}: a 10 MB paste`, async () => {
-  const [first, ...rest] = { vacation: ["3", "15", "10"], sportpick: ["25"],
-    twonumbers: ["3 7"] }[Family];
-  const native = atTerminal([[first, ...rest].join(Enter) + Enter]);
-  const answers = [first + " ".repeat(Big), ...rest].join("\n") + "\n";
+  const native = atTerminal([Page.paste.replaceAll("\n", Enter)]);
+  const answers = Page.paste.replace("\n", `${" ".repeat(Big)}\n`);
   await start();
   await settled();
   await paste(answers);
@@ -326,11 +324,10 @@ test(`${Program}: a 10 MB paste`, async () => {
 
 // Pasted text is typed: the same as typing it all at once.
 test(`${Program}: paste types the text`, async () => {
-  const answers = { vacation: "3\n15\n10\n", sportpick: "25\n", twonumbers: "3\n7\n" }[Family];
-  const native = atTerminal([answers.replaceAll("\n", Enter)]);
+  const native = atTerminal([Page.paste.replaceAll("\n", Enter)]);
   await start();
   await settled();
-  await paste(answers);
+  await paste(Page.paste);
   await page.waitForFunction(() => app.status !== null);
   assert.equal(await page.evaluate(() => app.status), 0);
   assert.equal(await page.evaluate(() => app.screen()), `${native.screen}\n[exit status 0]`);
@@ -352,8 +349,7 @@ test(`${Program}: Ctrl+C with a selection copies`, async () => {
   await page.waitForFunction(() => window.copied !== null);
   assert.equal((await page.evaluate(() => window.copied)).trimEnd(), prompt);
   await page.evaluate(() => term.clearSelection());
-  const answers = { vacation: ["3", "15", "10"], sportpick: ["25"], twonumbers: ["3 7"] }[Family];
-  await type(answers.map((answer) => answer + Enter));
+  await type(Dialogue.steps.map((step) => step.answer.replace(/\n$/, Enter)));
   await page.waitForFunction(() => app.status !== null);
   assert.equal(await page.evaluate(() => app.status), 0);
   assert.doesNotMatch(await page.evaluate(() => app.screen()), /\^C/);
@@ -364,18 +360,19 @@ test(`${Program}: Ctrl+C with a selection copies`, async () => {
 // pressed before it: the output goes on past the window by itself. The
 // write Ctrl+C finds waiting for room finishes (the program then ends on a
 // line end of its own, after ^C); the page drops what it had not shown.
-if (Family === "vacation") {
+if (Page.busy) {
   test(`${Program}: Ctrl+C while busy`, async () => {
+    const busy = Page.busy;
     await start();
     await settled();
-    await paste("13\n".repeat(100000) + "3\n");
-    await page.waitForFunction(() => Atomics.load(control, Words.shown) > 8 * Words.window,
-      { timeout: 30000 });
+    await paste(busy.refused.repeat(busy.times) + busy.last);
+    await page.waitForFunction((shown) => Atomics.load(control, Words.shown) > shown,
+      { timeout: 30000 }, busy.shownBeforeCtrlC);
     await press(CtrlC);
     await page.waitForFunction(() => app.status !== null);
     assert.equal(await page.evaluate(() => app.status), 255);
     const screen = await page.evaluate(() => app.screen());
-    assert.ok(!screen.includes("On which day?"), "the month after the block was read");
+    assert.equal(screen.includes(busy.neverShown), false, `${busy.neverShown} is shown`);
     assert.ok(screen.endsWith("^C\n[exit status 255]"), `the screen ends ${screen.slice(-200)}`);
     // The program's own line end ("\n"): the page's would be "\r\n".
     assert.match(await page.evaluate(() => LineMode.tail()), /\^C\n\[exit status 255\]\r\n$/);
