@@ -54,18 +54,18 @@ int FdOf(Stream Which) {
 }
 
 // Waits until Fd is ready (to read, or to take more output) or the count of
-// interrupts passes Heard; true when it has. SIGINT stays blocked from the
-// count's check until pselect lets it in.
-bool WaitFor(int Fd, bool ToWrite, std::sig_atomic_t Heard) {
+// interrupts reaches GiveUpAt; true when it has. SIGINT stays blocked from
+// the count's check until pselect lets it in.
+bool WaitFor(int Fd, bool ToWrite, unsigned GiveUpAt) {
   sigprocmask(SIG_BLOCK, &InterruptOnly, nullptr);
-  if (Interrupts <= Heard && Fd >= 0 && Fd < FD_SETSIZE) {
+  if (InterruptCount() < GiveUpAt && Fd >= 0 && Fd < FD_SETSIZE) {
     FD_SET(Fd, &Ready);
     pselect(Fd + 1, ToWrite ? nullptr : &Ready, ToWrite ? &Ready : nullptr, nullptr, nullptr,
             &WaitMask);
     FD_CLR(Fd, &Ready);
   }
   sigprocmask(SIG_UNBLOCK, &InterruptOnly, nullptr);
-  return Interrupts > Heard;
+  return InterruptCount() >= GiveUpAt;
 }
 
 }  // namespace
@@ -99,7 +99,7 @@ void Start(int NewInputFd, int NewOutputFd, int NewErrorFd) {
 
 ReadResult Read(unsigned char* Buffer, std::size_t Size) {
   for (;;) {
-    if (WaitFor(InputFd, false, 0)) {
+    if (WaitFor(InputFd, false, 1)) {
       return {ReadResult::Interrupted, 0};
     }
     const ssize_t Count = read(InputFd, Buffer, Size);
@@ -115,11 +115,9 @@ ReadResult Read(unsigned char* Buffer, std::size_t Size) {
   }
 }
 
-std::size_t Write(Stream To, const char* Data, std::size_t Length, bool GiveUpOnInterrupt) {
+std::size_t Write(Stream To, const char* Data, std::size_t Length, unsigned GiveUpAt) {
   const int Fd = FdOf(To);
   const std::size_t Total = Length;
-  // The interrupts this write outlives: one more than now, or none.
-  const std::sig_atomic_t Outlived = Interrupts + (GiveUpOnInterrupt ? 0 : 1);
   while (Length > 0) {
     const ssize_t Written = write(Fd, Data, Length);
     if (Written > 0) {
@@ -127,18 +125,18 @@ std::size_t Write(Stream To, const char* Data, std::size_t Length, bool GiveUpOn
       Length -= static_cast<std::size_t>(Written);
     } else if (Written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       // A full non-blocking descriptor: wait until it takes more.
-      WaitFor(Fd, true, Outlived);
+      WaitFor(Fd, true, GiveUpAt);
     } else if (Written == 0 || errno != EINTR) {
       return Total - Length;
     }
-    if (Interrupts > Outlived) {
+    if (InterruptCount() >= GiveUpAt) {
       return Total - Length;
     }
   }
   return Total;
 }
 
-bool InterruptPending() { return Interrupts != 0; }
+unsigned InterruptCount() { return static_cast<unsigned>(Interrupts); }
 
 bool IsTerminal(Stream Which) { return isatty(FdOf(Which)) == 1; }
 
@@ -167,14 +165,14 @@ bool SameDevice(Stream One, Stream Other) {
          (S_ISCHR(First.st_mode) && S_ISCHR(Second.st_mode) && First.st_rdev == Second.st_rdev);
 }
 
-bool ShowReport(std::string_view Report, bool GiveUpOnInterrupt) {
+bool ShowReport(std::string_view Report, unsigned GiveUpAt) {
   char Line[128];
   const std::size_t Length = Report.size() < sizeof Line - 1 ? Report.size() : sizeof Line - 1;
   // Not string_view::copy: its range check would link the exception runtime,
   // and its start-up work, into every program.
   std::memcpy(Line, Report.data(), Length);
   Line[Length] = '\n';
-  return Write(Stream::Error, Line, Length + 1, GiveUpOnInterrupt) == Length + 1;
+  return Write(Stream::Error, Line, Length + 1, GiveUpAt) == Length + 1;
 }
 
 bool CloseOutput() { return close(OutputFd) == 0 || errno == EINTR; }
