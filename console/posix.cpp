@@ -161,8 +161,14 @@ bool SameDevice(Stream One, Stream Other) {
     return false;
   }
   // One terminal may be opened twice, by two names.
-  return (First.st_dev == Second.st_dev && First.st_ino == Second.st_ino) ||
-         (S_ISCHR(First.st_mode) && S_ISCHR(Second.st_mode) && First.st_rdev == Second.st_rdev);
+  if ((First.st_dev == Second.st_dev && First.st_ino == Second.st_ino) ||
+      (S_ISCHR(First.st_mode) && S_ISCHR(Second.st_mode) && First.st_rdev == Second.st_rdev)) {
+    return true;
+  }
+  // /dev/tty is the controlling terminal under a device number of its own.
+  // A process has one controlling terminal: two streams that are it are it.
+  const pid_t Session = tcgetsid(FdOf(One));
+  return Session != -1 && Session == tcgetsid(FdOf(Other));
 }
 
 bool ShowReport(std::string_view Report, unsigned GiveUpAt) {
