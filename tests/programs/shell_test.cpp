@@ -85,6 +85,15 @@ TEST(ShellStart, SignalsAreAsAShellLeavesThem) {
   }
 }
 
+// The month question asked Times times, as refused answers ask it again.
+std::string MonthPrompts(int Times) {
+  std::string Asked;
+  for (int I = 0; I < Times; ++I) {
+    Asked += MonthPrompt;
+  }
+  return Asked;
+}
+
 // A file size limit is lost output, error 101 with its report, never the
 // limit's signal; a report the limit refuses leaves the status its own.
 TEST(FileSizeLimit, IsALostWriteNotASignal) {
@@ -93,13 +102,9 @@ TEST(FileSizeLimit, IsALostWriteNotASignal) {
   Output.Feed = {{"13\n", 100}};
   Output.Out = harness::Output::LimitedFile;
   Output.FileLimit = 1024;
-  std::string Refused;
-  for (int I = 0; I < 101; ++I) {
-    Refused += MonthPrompt;
-  }
   const auto Cut = RunPiped(Vacation, Output);
   EXPECT_EQ(Cut.Status, 101);
-  EXPECT_EQ(Cut.Out, Refused.substr(0, 1024));
+  EXPECT_EQ(Cut.Out, MonthPrompts(101).substr(0, 1024));
   EXPECT_TRUE(programs::IsReport(Cut.Err, 101)) << Cut.Err;
 
   Options Errors;
@@ -132,12 +137,8 @@ TEST(FileSizeLimit, SetByTheShell) {
     Text << File.rdbuf();
     return Text.str();
   };
-  std::string Refused;
-  for (int I = 0; I < 101; ++I) {
-    Refused += MonthPrompt;
-  }
   EXPECT_EQ(std::string(Status, Got), "101\n");
-  EXPECT_EQ(Read("out.txt"), Refused.substr(0, 1024));
+  EXPECT_EQ(Read("out.txt"), MonthPrompts(101).substr(0, 1024));
   EXPECT_TRUE(programs::IsReport(Read("err.txt"), 101)) << Read("err.txt");
   std::filesystem::remove_all(Dir);
 }
