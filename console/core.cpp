@@ -170,6 +170,10 @@ void InputEndedHere() { Io.Screen.LineEndOwed = OnScreen(Stream::Input) && !AtLi
 EndHandler End = LeaveProcess;
 
 [[noreturn]] void EndProgram(int ExitStatus) {
+  // A handler of the program's own goes on with the process as it was.
+  if (End != LeaveProcess) {
+    platform::GiveBack();
+  }
   End(ExitStatus);
   platform::Leave(ExitStatus);  // a handler that returned broke its contract
 }
@@ -660,6 +664,7 @@ int Close(Place Where) {
   }
   CheckIo(Where);
   platform::EndNormally(static_cast<std::size_t>(Io.Input.End - Io.Input.Next));
+  platform::GiveBack();
   return 0;
 }
 
