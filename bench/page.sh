@@ -3,7 +3,9 @@
 # Measures the web page: the time from Run to the first prompt (the median
 # of 20 runs, of this tree's page and of another build's, side by side, when
 # its site folder is given) and the size of the page's own files (all but
-# the terminal widget and the programs). Writes bench/page-results.md.
+# the terminal widget and the programs), and a 10 MB paste: the browser's
+# memory above the tab at rest, and the time Ctrl+C and Stop take to end
+# the program meanwhile. Writes bench/page-results.md.
 #
 #   bench/page.sh [OTHER-SITE]   (e.g. another checkout's build/web/web/site)
 set -euo pipefail
@@ -19,6 +21,12 @@ export NODE_PATH=$PWD/build/web/web/npm/node_modules
 export CHROMIUM=${CHROMIUM:-$(command -v chromium || command -v chromium-browser)}
 export XDG_CONFIG_HOME=$PWD/build/web/web/browser/config XDG_CACHE_HOME=$PWD/build/web/web/browser/cache
 mapfile -t results < <(node bench/page_start.js web/serve.py 20 "${sites[@]}")
+# A program that waits for one long line, and one that refuses each line
+# and asks again.
+pastes=()
+for program in sportpick vacation; do
+  pastes+=("$(node bench/page_paste.js web/serve.py "$site" "$program")")
+done
 
 mapfile -t programs < <(cut -d' ' -f1 build/web/programs.txt)
 own=0
@@ -47,4 +55,18 @@ print("| %s | %s | %s |" % (r["site"], r["median"], " ".join(map(str, r["runs"])
   done
   echo
   echo "The page's own files (all but xterm.js, its style sheet, serve.py and the programs): $own bytes."
+  echo
+  echo "A 10 MB paste (blanks into sportpick's one line; refused months, a line each, into"
+  echo "vacation, measured for 20 s at most), the resident size of the browser's processes"
+  echo "(MB; the tab: the one process that grew most) and the time from Ctrl+C and from Stop,"
+  echo "pressed while a paste is typed, to the program's end (ms):"
+  echo
+  echo "| program | at rest | peak, above rest | the tab, above rest | JS heap at rest, after | characters typed | Ctrl+C | Stop |"
+  echo "| --- | --- | --- | --- | --- | --- | --- | --- |"
+  for line in "${pastes[@]}"; do
+    python3 -c 'import json, sys
+r = json.loads(sys.argv[1])
+print("| %s | %s | %s | %s | %s, %s | %s | %s | %s |" % (r["program"], r["idleMB"], r["aboveIdleMB"],
+      r["tabAboveIdleMB"], r["idleJsHeapMB"], r["jsHeapMB"], r["typedWhileMeasured"], r["ctrlCms"], r["stopms"]))' "$line"
+  done
 } | tee bench/page-results.md

@@ -12,6 +12,8 @@ const LineMode = (() => {
   const encoder = new TextEncoder();
   const decoder = new TextDecoder();
   const Piece = 65536; // characters typed, or echoed, at a time
+  // Characters echoed as they are: all but the C0 and C1 controls and DEL.
+  const Printable = /[^\x00-\x1f\x7f-\x9f]+/y;
 
   let term = null;
   let control = null; // Int32Array over the shared words
@@ -24,6 +26,9 @@ const LineMode = (() => {
   let column = 0; // where the line mode puts the cursor: no wrapping
   let keys = ""; // typed or pasted, not yet taken by the line mode
   let typing = false; // a piece of keys is due
+  let full = false; // typing waits until the program has taken more
+  let queued = 0; // bytes of the lines handed over, not yet in the mailbox
+  let echoed = 0; // characters of echo the widget has not yet taken
   let pending = []; // for the widget: { data, output: program bytes, done }
   let writing = false; // the widget is taking a piece
   let tail = ""; // the last characters given to the widget, as given
@@ -47,20 +52,37 @@ const LineMode = (() => {
     if (writing || pending.length === 0) {
       return;
     }
-    const item = pending.shift();
-    if (item.data === "") {
-      item.done?.();
+    const first = pending.shift();
+    if (first.data === "") {
+      first.done?.();
       pump();
       return;
     }
+    // Echo comes in many small strings: they go to the widget together.
+    const items = [first];
+    if (typeof first.data === "string") {
+      let size = first.data.length;
+      while (pending.length > 0 && typeof pending[0].data === "string" &&
+        pending[0].data !== "" && size < Piece) {
+        size += pending[0].data.length;
+        items.push(pending.shift());
+      }
+    }
+    const data = items.length === 1 ? first.data : items.map((item) => item.data).join("");
+    if (typeof data === "string") {
+      echoed -= data.length;
+    }
     writing = true;
-    const last = typeof item.data === "string" ? item.data.slice(-64) :
-      decoder.decode(item.data.subarray(-64));
+    const last = typeof data === "string" ? data.slice(-64) :
+      decoder.decode(data.subarray(-64));
     tail = (tail + last).slice(-64);
-    term.write(item.data, () => {
+    term.write(data, () => {
       writing = false;
-      acknowledge(item.output);
-      item.done?.();
+      for (const item of items) {
+        acknowledge(item.output);
+        item.done?.();
+      }
+      resume();
       pump();
     });
   }
@@ -79,6 +101,9 @@ const LineMode = (() => {
       } else if (code >= 0x20 && code !== 0x7f && (code & 0xc0) !== 0x80) {
         column += 1;
       }
+    }
+    if (typeof data === "string") {
+      echoed += data.length;
     }
     pending.push({ data, output, done });
     pump();
@@ -107,6 +132,7 @@ const LineMode = (() => {
         const count = Math.min(bytes.length, Words.mailbox - length);
         mailbox.set(bytes.subarray(0, count), length);
         length += count;
+        queued -= count;
         if (count === bytes.length) {
           queue.shift();
         } else {
@@ -117,6 +143,15 @@ const LineMode = (() => {
       Atomics.store(control, Words.kind, Words.data);
     }
     wake();
+    resume();
+  }
+
+  // Typing goes on once the program and the widget have room again.
+  function resume() {
+    if (full && queued <= Words.mailbox && echoed <= Piece) {
+      full = false;
+      setTimeout(take, 0);
+    }
   }
 
   function handOver(text) {
@@ -125,6 +160,7 @@ const LineMode = (() => {
     } else {
       const bytes = encoder.encode(text);
       handed += bytes.length;
+      queued += bytes.length;
       queue.push(bytes);
     }
     line = "";
@@ -186,6 +222,9 @@ const LineMode = (() => {
   // under way included (their bytes count as shown, so they finish).
   function interrupt() {
     keys = "";
+    full = false;
+    queued = 0;
+    echoed = 0;
     line = "";
     tabs = [];
     queue = [];
@@ -203,64 +242,63 @@ const LineMode = (() => {
   }
 
   // Takes the keys a piece at a time, so that a long paste leaves the page
-  // free to answer between pieces.
+  // free to answer between pieces, and no more while the lines handed over
+  // fill the mailbox again, as a terminal holds back what it cannot take.
   function take() {
+    if (queued > Words.mailbox || echoed > Piece) {
+      full = true;
+      typing = true;
+      return;
+    }
     typing = false;
-    const piece = keys.slice(0, Piece);
-    keys = keys.slice(Piece);
+    // Never the first half of a character in two code units alone.
+    const end = /[\ud800-\udbff]/.test(keys[Piece - 1] ?? "") ? Piece - 1 : Piece;
+    const piece = keys.slice(0, end);
+    keys = keys.slice(end);
     taken += piece.length;
-    let run = ""; // printable characters not yet echoed
-    const flush = () => {
-      if (run !== "") {
-        show(run);
-        run = "";
-      }
-    };
-    for (const c of piece) {
+    let at = 0;
+    while (at < piece.length) {
       if (!on) {
         return;
       }
-      const code = c.codePointAt(0);
+      // A run of printable characters is taken and echoed at once.
+      Printable.lastIndex = at;
+      const run = Printable.exec(piece);
+      if (run !== null) {
+        line += run[0];
+        show(run[0]);
+        at += run[0].length;
+        continue;
+      }
+      const c = piece[at];
+      const code = c.charCodeAt(0);
+      at += 1;
       if (c === "\r") {
         line += "\n";
-        run += "\r\n";
-        flush();
+        show("\r\n");
         handOver(line);
       } else if (c === "\x7f" || c === "\b") {
-        flush();
         erase(1);
       } else if (c === "\x15") {
-        flush();
         erase(line.length);
       } else if (c === "\x17") {
-        flush();
         erase(wordLength());
       } else if (c === "\x03") {
         interrupt();
         return;
       } else if (c === "\x04") {
         // Ends input at a line's start; within a line, hands it over as it is.
-        flush();
         handOver(line === "" ? null : line);
-      } else if (isControl(code)) {
-        flush();
-        line += c;
-        show(controlEcho(code));
       } else if (c === "\t") {
         // A tab is taken back with as many steps as it moved on.
-        flush();
         tabs.push((column | 7) + 1 - column);
         line += c;
         show(c);
       } else {
         line += c;
-        run += c;
-        if (run.length >= Piece) {
-          flush();
-        }
+        show(controlEcho(code));
       }
     }
-    flush();
     if (keys !== "") {
       typing = true;
       setTimeout(take, 0);
@@ -302,6 +340,10 @@ const LineMode = (() => {
       tabs = [];
       queue = [];
       keys = "";
+      typing = false;
+      full = false;
+      queued = 0;
+      echoed = 0;
       pending = [];
       column = 0;
       handed = 0;

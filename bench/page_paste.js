@@ -1,0 +1,155 @@
+// SPDX-License-Identifier: MIT
+// A 10 MB paste into a program waiting for a line, in headless Chromium:
+// the browser's memory (the resident size of all its processes) at rest
+// with the program at its prompt and at its peak while the paste is typed
+// and shown, and the time from Ctrl+C, and from Stop, pressed while a paste
+// is being typed, to the program's end. Prints one JSON line.
+//
+//   node page_paste.js SERVER SITE PROGRAM   (SERVER: the page's serve.py)
+"use strict";
+
+const fs = require("node:fs");
+const { serve, launch } = require("../web/test/browser.js");
+
+const Big = 10 * 1024 * 1024;
+
+// The resident size of a process and all below it, in bytes; Each is told
+// of each process's.
+function resident(pid, each = () => {}) {
+  let total = 0;
+  const children = new Map();
+  for (const entry of fs.readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry)) {
+      continue;
+    }
+    try {
+      const stat = fs.readFileSync(`/proc/${entry}/stat`, "utf8");
+      const parent = Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
+      children.set(parent, [...(children.get(parent) ?? []), Number(entry)]);
+    } catch {
+      // ended meanwhile
+    }
+  }
+  const pending = [pid];
+  while (pending.length > 0) {
+    const next = pending.pop();
+    try {
+      const status = fs.readFileSync(`/proc/${next}/status`, "utf8");
+      const size = Number(status.match(/VmRSS:\s+(\d+)/)?.[1] ?? 0) * 1024;
+      total += size;
+      each(next, size);
+    } catch {
+      continue;
+    }
+    pending.push(...(children.get(next) ?? []));
+  }
+  return total;
+}
+
+async function main() {
+  const [serverScript, site, program] = process.argv.slice(2);
+  const server = await serve("python3", [serverScript, "0", site]);
+  const browser = await launch();
+  const pid = browser.process().pid;
+  try {
+    const page = await browser.newPage();
+    page.setDefaultTimeout(120000);
+    await page.goto(server.url);
+    await page.waitForFunction(() => typeof app === "object" &&
+      !document.getElementById("run").disabled);
+    const start = async () => {
+      await page.select("#program", program);
+      await page.click("#run");
+      await page.waitForFunction(() => app.reading);
+    };
+    // The text is made in the page, as a paste from the clipboard is there.
+    const paste = (length) => page.evaluate((count, program) => {
+      const data = new DataTransfer();
+      // A program that refuses an answer and asks again gets lines of it.
+      const line = program === "vacation" ? "13\n" : " ";
+      data.setData("text/plain", line.repeat(Math.floor(count / line.length)));
+      document.querySelector(".xterm-helper-textarea").dispatchEvent(
+        new ClipboardEvent("paste", { clipboardData: data, bubbles: true, cancelable: true }));
+    }, length, program);
+
+    await start();
+    const idleHeap = (await page.metrics()).JSHeapTotalSize;
+    const idleOf = new Map();
+    const idle = resident(pid, (one, size) => idleOf.set(one, size));
+    const peakOf = new Map();
+    let peak = idle;
+    const sample = () => resident(pid, (one, size) => {
+      peakOf.set(one, Math.max(peakOf.get(one) ?? 0, size));
+    });
+    const sampler = setInterval(() => {
+      peak = Math.max(peak, sample());
+    }, 20);
+    await paste(Big);
+    // A program that answers every line goes at the terminal's pace: its
+    // paste is measured for 20 s.
+    const typed = await page.waitForFunction((length) => LineMode.taken() >= length,
+      { polling: 50, timeout: 20000 }, Big - 2).then(() => true, () => false);
+    if (typed) {
+      await page.evaluate(() => new Promise((resolve) => LineMode.whenShown(resolve)));
+    }
+    const measured = await page.evaluate(() => LineMode.taken());
+    const heap = (await page.metrics()).JSHeapTotalSize;
+    clearInterval(sampler);
+    peak = Math.max(peak, sample());
+    // The one process that grew most: the page's.
+    let tab = 0;
+    for (const [one, size] of peakOf) {
+      tab = Math.max(tab, size - (idleOf.get(one) ?? 0));
+    }
+    await page.evaluate(() => term.input("\x03", true));
+    await page.waitForFunction(() => app.status !== null);
+
+    // The time from the key to the status, on the page's clock, with the
+    // paste still being typed.
+    const stopping = async (how) => {
+      await start();
+      await paste(Big);
+      return page.evaluate((way) => new Promise((resolve) => {
+        const begun = performance.now();
+        if (way === "stop") {
+          document.getElementById("stop").click();
+        } else {
+          term.input("\x03", true);
+        }
+        const check = () => {
+          if (app.status !== null) {
+            resolve({ ms: performance.now() - begun, typed: LineMode.taken() });
+          } else {
+            setTimeout(check, 0);
+          }
+        };
+        check();
+      }), how);
+    };
+    const ctrlC = await stopping("ctrl+c");
+    const stop = await stopping("stop");
+    console.log(JSON.stringify({
+      program,
+      idleMB: Math.round(idle / 1e5) / 10,
+      peakMB: Math.round(peak / 1e5) / 10,
+      aboveIdleMB: Math.round((peak - idle) / 1e5) / 10,
+      tabAboveIdleMB: Math.round(tab / 1e5) / 10,
+      ctrlCms: Math.round(ctrlC.ms),
+      ctrlCTyped: ctrlC.typed,
+      stopms: Math.round(stop.ms),
+      stopTyped: stop.typed,
+      pasted: Big,
+      typedWhileMeasured: measured,
+      jsHeapMB: Math.round(heap / 1e5) / 10,
+      idleJsHeapMB: Math.round(idleHeap / 1e5) / 10,
+    }));
+  } finally {
+    await browser.close();
+    server.stop();
+  }
+}
+
+main().catch((error) => {
+  console.error(error);
+  process.exit(1);
+});
