@@ -75,11 +75,17 @@ TEST_P(ExampleBuild, AnswersThroughAPipe) {
     int Status;
   };
   const std::string Prompt = "Minutes since midnight? ";
+  const std::string Refusal = "That is not a number.\n";
   const std::vector<Case> Cases{
       {"1500\n615 and the rest\n", Prompt + Prompt + "It is 10:15.\n", "", 0},
       {"  $3C\n", Prompt + "It is 1:00.\n", "", 0},
       {"1439\n", Prompt + "It is 23:59.\n", "", 0},
-      {"-1\nten\n", Prompt + Prompt, ReportAtRead(106), 106},
+      // A token that is not a number is refused and asked again; the rest
+      // of its line goes with it.
+      {"ten 5\n615\n", Prompt + Refusal + Prompt + "It is 10:15.\n", "", 0},
+      {"-1\nten\n$\n7\n", Prompt + Prompt + Refusal + Prompt + Refusal + Prompt + "It is 0:07.\n",
+       "", 0},
+      {"ten\n", Prompt + Refusal + Prompt, ReportAtRead(100), 100},
       {"", Prompt, ReportAtRead(100), 100},
   };
   for (const Case& C : Cases) {
@@ -104,9 +110,21 @@ TEST_P(ExampleBuild, AnswersOnATerminal) {
 TEST_P(ExampleBuild, ReportsOnATerminalOnALineOfItsOwn) {
   harness::Terminal Term(Program());
   ASSERT_TRUE(Term.WaitFor("Minutes since midnight? ")) << Term.Screen();
+  Term.Type("\x04");  // Ctrl+D: input ends at the prompt
+  EXPECT_EQ(Term.Finish(), 100);
+  EXPECT_EQ(Term.Screen(), "Minutes since midnight? \n" + ReportAtRead(100));
+}
+
+TEST_P(ExampleBuild, AsksAgainOnATerminalUntilCtrlC) {
+  harness::Terminal Term(Program());
+  ASSERT_TRUE(Term.WaitFor("Minutes since midnight? ")) << Term.Screen();
   Term.Type("noon\n");
-  EXPECT_EQ(Term.Finish(), 106);
-  EXPECT_EQ(Term.Screen(), "Minutes since midnight? noon\n" + ReportAtRead(106));
+  ASSERT_TRUE(Term.WaitFor("noon\nThat is not a number.\nMinutes since midnight? "))
+      << Term.Screen();
+  Term.PressInterrupt();
+  EXPECT_EQ(Term.Finish(), 255);
+  EXPECT_EQ(Term.Screen(),
+            "Minutes since midnight? noon\nThat is not a number.\nMinutes since midnight? ^C\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, ExampleBuild, Builds,
