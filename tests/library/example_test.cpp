@@ -107,6 +107,9 @@ TEST_P(ExampleBuild, AnswersOnATerminal) {
             "Minutes since midnight? 2000\nMinutes since midnight? 61\nIt is 1:01.\n");
 }
 
+#ifndef WINE_PREFIX
+// Where input is a terminal that Ctrl+D ends (a Windows console ends it
+// with a Ctrl+Z line: the console-window tests).
 TEST_P(ExampleBuild, ReportsOnATerminalOnALineOfItsOwn) {
   harness::Terminal Term(Program());
   ASSERT_TRUE(Term.WaitFor("Minutes since midnight? ")) << Term.Screen();
@@ -114,6 +117,7 @@ TEST_P(ExampleBuild, ReportsOnATerminalOnALineOfItsOwn) {
   EXPECT_EQ(Term.Finish(), 100);
   EXPECT_EQ(Term.Screen(), "Minutes since midnight? \n" + ReportAtRead(100));
 }
+#endif
 
 TEST_P(ExampleBuild, AsksAgainOnATerminalUntilCtrlC) {
   harness::Terminal Term(Program());
