@@ -12,29 +12,24 @@ import tempfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 BASELINES = os.path.join(ROOT, "bench", "baseline")
-FAMILIES = "tests/support/programs.hpp"
+FAMILIES = os.path.join(ROOT, "tests", "families")
 
 
-def family_dialogues():
-    """The answers of each family's ordinary dialogue, from the tests' table
-    Families (one row a family, its fields named), as one input."""
-    with open(os.path.join(ROOT, FAMILIES), encoding="ascii") as source:
-        text = source.read()
-    table = re.search(r"std::vector<Dialogue> Families\{(.*?)\n\s*\};", text, re.S)
-    rows = re.split(r"\{\.Family = ", table.group(1))[1:] if table else []
-    if not rows:
-        sys.exit(f"{FAMILIES}: no rows found in the table Families")
-    answers = {}
-    for row in rows:
-        family = re.match(r'"(\w+)"', row).group(1)
-        typed = re.findall(r'\.Answer = "((?:[^"\\]|\\.)*)"', row)
-        answers[family] = "".join(t.encode().decode("unicode_escape") for t in typed)
-    return answers
+def cases_file(family):
+    return f"tests/families/{family}.json"
 
 
-# One typical dialogue of each family of programs, the tests' ordinary one;
-# its baseline is bench/baseline/<family>.c.
-DIALOGUES = family_dialogues()
+def family_dialogue(family, name):
+    """The answers of the family's ordinary dialogue, from its file of cases,
+    as one input, and the output it must give."""
+    try:
+        with open(os.path.join(FAMILIES, f"{family}.json"), encoding="utf-8") as source:
+            dialogue = json.load(source)["dialogue"]
+        steps = dialogue["steps"]
+        return ("".join(step["answer"] for step in steps),
+                "".join(step["prompt"] for step in steps) + dialogue["result"])
+    except (OSError, ValueError, KeyError, TypeError) as error:
+        sys.exit(f"{cases_file(family)}: {error!r}: the cases of the family {family}, of {name}")
 
 
 def measured(build):
@@ -43,20 +38,53 @@ def measured(build):
     with open(os.path.join(build, "programs.txt"), encoding="ascii") as listed:
         programs = [line.split() for line in listed if line.strip()]
     for name, family in programs:
-        if family not in DIALOGUES:
-            sys.exit(f"{FAMILIES}: the table Families has no row of the family {family}, "
-                     f"of {name}")
+        DIALOGUES[family] = family_dialogue(family, name)
         if not os.path.exists(os.path.join(BASELINES, f"{family}.c")):
             sys.exit(f"bench/baseline/{family}.c is missing: the baseline of the family "
                      f"{family}, of {name}")
     return programs
 
 
+# One typical dialogue of each family of programs, the tests' ordinary one
+# (its answers, and the output through pipes); its baseline is
+# bench/baseline/<family>.c.
+DIALOGUES = {}
+
+
+def checked(build, baselines=None):
+    """Every program, and each family's baseline when built in baselines,
+    answers its family's dialogue as the tests expect; stops at one that
+    does not."""
+    wrong = []
+    seen = set()
+    for name, family in measured(build):
+        given, expected = DIALOGUES[family]
+        binaries = [os.path.join(build, name, name)]
+        if baselines and family not in seen:
+            binaries.append(os.path.join(baselines, f"baseline-{family}"))
+            seen.add(family)
+        for binary in binaries:
+            if not os.path.exists(binary):
+                wrong.append(f"{binary}: not built")
+                continue
+            run = subprocess.run([binary], input=given.encode(), capture_output=True, check=False)
+            if run.returncode != 0 or run.stdout != expected.encode():
+                wrong.append(f"{binary}: status {run.returncode}, wrote {run.stdout!r}; "
+                             f"{cases_file(family)} expects status 0 and {expected.encode()!r}")
+    if wrong:
+        sys.exit("The benchmark would measure another dialogue than the tests':\n  " +
+                 "\n  ".join(wrong))
+
+
 # With --list, only what would be measured: a program, its family and its
-# dialogue a line.
+# dialogue a line. With --check, that each program (and each baseline built
+# in a given folder) gives its family's dialogue.
 if sys.argv[1] == "--list":
     for listed_name, listed_family in measured(sys.argv[2]):
-        print(listed_name, listed_family, repr(DIALOGUES[listed_family]))
+        print(listed_name, listed_family, repr(DIALOGUES[listed_family][0]))
+    sys.exit(0)
+if sys.argv[1] == "--check":
+    checked(sys.argv[2], sys.argv[3] if len(sys.argv) > 3 else None)
     sys.exit(0)
 
 BUILD, OUT, RESULTS = sys.argv[1:4]
@@ -123,7 +151,7 @@ def main():
     one_dialogue_peak = {}
     dialogue_ratio = {}
     for name, base in PROGRAMS:
-        dialogue = DIALOGUES[base]
+        dialogue = DIALOGUES[base][0]
         path = write_input(f"dialogue-{name}.txt", dialogue)
         ours, theirs = instructions(program(name), path), instructions(baseline(base), path)
         t_ours, t_theirs = wall_times(

@@ -10,8 +10,9 @@ bash scripts/install-missing.sh cmake make g++ hyperfine valgrind strace python3
 
 cmake --preset programs >/dev/null
 cmake --build --preset programs -j "$(nproc)" >/dev/null
-# Every program can be measured, before anything is.
-python3 bench/report.py --list build/programs >/dev/null
+# Every program can be measured, and gives its family's dialogue, before
+# anything is.
+python3 bench/report.py --check build/programs
 
 out=bench/out
 mkdir -p "$out"
@@ -27,5 +28,7 @@ for source in bench/baseline/*.c; do
 done
 
 gcc -O2 -Wall -Wextra -static -o "$out/peak" bench/peak.c
+# Each baseline gives the same dialogue as its programs.
+python3 bench/report.py --check build/programs "$out"
 
 python3 bench/report.py build/programs "$out" bench/results.md

@@ -1,10 +1,35 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Follows "Adding a program" in docs/developing.md on a copy of the tree: a
-# copy of strictmax named mintwo and its line in the list. Then, from what
-# the configured builds know, the new program is built, tested on Linux,
-# under wine and on the web page, fuzzed, benchmarked, paged and packaged.
-# Only the test programs that list its cases are built, not the builds.
+# Follows both checklists of "Adding a program" in docs/developing.md on a
+# copy of the tree, under names the tree does not hold: a long one (longer
+# than any program's) for a copy of strictmax in its family twonumbers, and
+# a two-letter one for a copy of strictmax that is a family of its own,
+# whose family's pieces are copies of twonumbers' under its name.
+#
+# For the new family, each piece the checklist names outside the program's
+# folder (its README example, its file of cases, its fuzz oracle, its fuzz
+# seeds, its baseline) is removed in turn: the release configure must fail
+# and name that piece's file. With every piece, the release, fuzz, Windows
+# and web builds are configured, and for each of the two programs:
+# - the list scripts read, the benchmark's list, and the benchmark's check
+#   (the program built, and the new family's baseline, give the family's
+#   ordinary dialogue);
+# - the fuzz target, the page on the web site and its page test;
+# - its manual page, the others' SEE ALSO, the .deb's description and
+#   files, the ZIP's files and a README.txt line of the program and its
+#   summary (whatever the column's width), and manual-lint's pages;
+# - its cases on Linux, as CTest lists them (its family's own test for the
+#   copy; the shared faults, terminal and README example tables for both),
+#   and the new family's run: its faults and terminal cases and its README
+#   example pass;
+# - the new family's own test, added after the configure, over its
+#   programs, found by the next build;
+# - its cases under wine, as CTest lists them (the wine tests configured as
+#   the Windows build does): the family's own test less the cases its file
+#   says wine leaves out, the wineconsole table, and the console-window
+#   tables (its runs, error ends and Ctrl+C), whose rows come from the
+#   family's file.
+# Only the programs and test programs named here are built, not the builds.
 set -euo pipefail
 export LC_ALL=C
 source=$(cd "$(dirname "$0")/../.." && pwd)
@@ -33,14 +58,65 @@ git -C "$source" ls-files -z --cached --others --exclude-standard |
   (cd "$source" && tar --null -T - --ignore-failed-read -cf - 2>/dev/null) | tar -xf - -C "$tree"
 cd "$tree"
 
-# The guide's steps.
-cp -r strictmax mintwo
-for file in mintwo/strictmax.*; do
-  mv "$file" "${file/strictmax./mintwo.}"
+# A name no file of the tree holds as a word (nor as a file name).
+unused() {
+  local name=$1
+  while grep -rqIw -- "$name" . || [[ -n $(find . -name "*$name*" -print -quit) ]]; do
+    name+=q
+  done
+  echo "$name"
+}
+copy=$(unused copyofstrictmaxwithalongname)
+new=$(unused zq)
+for program in $(sed -n 's/^set(CONSOLE_PROGRAMS \(.*\))$/\1/p' CMakeLists.txt); do
+  ((${#copy} > ${#program})) || fail "$copy is not longer than $program"
 done
-sed -i 's/strictmax/mintwo/g; s/STRICTMAX/MINTWO/g' mintwo/*
-sed -i 's/^set(CONSOLE_PROGRAMS \(.*\))$/set(CONSOLE_PROGRAMS \1 mintwo)/' CMakeLists.txt
-grep -q '^set(CONSOLE_PROGRAMS .* mintwo)$' CMakeLists.txt || fail "no list line to add to"
+
+# Same family: the copy, its line in the list and its README example.
+example() { # program
+  printf '\n```console\n$ %s\nInput two numbers: 3 7\n7\n```\n' "$1" >>README.md
+}
+copy_of_strictmax() { # name
+  cp -r strictmax "$1"
+  for file in "$1"/strictmax.*; do
+    mv "$file" "${file/strictmax./$1.}"
+  done
+  sed -i "s/strictmax/$1/g; s/STRICTMAX/${1^^}/g" "$1"/*
+  sed -i "s/^set(CONSOLE_PROGRAMS \(.*\))$/set(CONSOLE_PROGRAMS \1 $1)/" CMakeLists.txt
+  grep -q "^set(CONSOLE_PROGRAMS .* $1)$" CMakeLists.txt || fail "no list line to add $1 to"
+}
+copy_of_strictmax "$copy"
+example "$copy"
+
+# New family: the copy, of a family of its own, and the family's pieces.
+copy_of_strictmax "$new"
+sed -i "s/^add_console_program($new FAMILY twonumbers)$/add_console_program($new)/" \
+  "$new/CMakeLists.txt"
+has "$new/CMakeLists.txt" "add_console_program($new)"
+cp tests/families/twonumbers.json "tests/families/$new.json"
+cp tests/fuzz/twonumbers_fuzz.cpp "tests/fuzz/${new}_fuzz.cpp"
+cp -r tests/fuzz/corpus/twonumbers "tests/fuzz/corpus/$new"
+cp bench/baseline/twonumbers.c "bench/baseline/$new.c"
+
+# Each piece missing in turn: the configure stops and names its file, and
+# only that one.
+names_only() { # file
+  if cmake --preset release >"$work/log" 2>&1; then
+    fail "configured without $1"
+  fi
+  grep -qE "^ +$1: " "$work/log" && [[ $(grep -cE '^ +[^ ]+: ' "$work/log") == 1 ]] || {
+    cat "$work/log" >&2
+    fail "the configure does not name $1 alone"
+  }
+}
+names_only README.md
+example "$new"
+for piece in "tests/families/$new.json" "tests/fuzz/${new}_fuzz.cpp" "tests/fuzz/corpus/$new/" \
+  "bench/baseline/$new.c"; do
+  mv "$piece" "$work/piece"
+  names_only "$piece"
+  mv "$work/piece" "$piece"
+done
 
 run cmake --preset release
 run cmake --preset fuzz
@@ -48,44 +124,87 @@ run cmake --preset windows
 run cmake --preset web
 release=build/release
 
-# Built, with its family's oracle, baseline and dialogue.
-has $release/programs.txt "mintwo twonumbers"
-has $release/tests/programs.inc '{"mintwo", "'"$tree"'/build/release/mintwo/mintwo", "twonumbers"}'
-[[ $(python3 bench/report.py --list $release | grep '^mintwo ') == "mintwo twonumbers '3 7\\n'" ]] ||
-  fail "the benchmark does not measure mintwo"
-grep -q ' fuzz-mintwo$' <<<"$(ctest --test-dir build/fuzz -N)" || fail "no fuzz-mintwo"
-# On the web page, and tested there.
-has build/web/web/programs.js '{name: "mintwo", summary: "write the greater of two numbers"}'
-grep -q ' page-mintwo$' <<<"$(ctest --test-dir build/web -N)" || fail "no page-mintwo"
+# The list, the benchmark, the fuzzer, the web page and its test.
+has $release/programs.txt "$copy twonumbers"
+has $release/programs.txt "$new $new"
+listed=$(python3 bench/report.py --list $release)
+grep -qxF "$copy twonumbers '3 7\\n'" <<<"$listed" || fail "the benchmark does not measure $copy"
+grep -qxF "$new $new '3 7\\n'" <<<"$listed" || fail "the benchmark does not measure $new"
+mapfile -t built < <(awk '{ print $1; print "baseline-" $2 }' $release/programs.txt | sort -u)
+run cmake --build $release -j "$jobs" --target "${built[@]}"
+run python3 bench/report.py --check $release $release/tests/baselines
+fuzz=$(ctest --test-dir build/fuzz -N)
+web=$(ctest --test-dir build/web -N)
+for name in $copy $new; do
+  grep -q " fuzz-$name$" <<<"$fuzz" || fail "no fuzz-$name"
+  has build/web/web/programs.js "{name: \"$name\", summary: \"write the greater of two numbers\"}"
+  grep -q " page-$name$" <<<"$web" || fail "no page-$name"
+done
 
 # Paged and packaged: its manual page, the others' SEE ALSO, the .deb's
 # description and files, and the ZIP's files and README.txt.
-has $release/mintwo/mintwo.1 '.TH MINTWO 1'
-has $release/vacation/vacation.1 '.BR mintwo (1)'
-has $release/CPackConfig.cmake '  mintwo: write the greater of two numbers'
-has $release/mintwo/cmake_install.cmake '/build/release/mintwo/mintwo"'
-has $release/mintwo/cmake_install.cmake '/build/release/mintwo/mintwo.1.gz"'
-has build/windows/mintwo/cmake_install.cmake '/build/windows/mintwo/mintwo.exe"'
-has build/windows/README.txt '  mintwo.exe     write the greater of two numbers'
-grep -qF '/build/release/mintwo/mintwo.1"' <<<"$(ctest --test-dir $release --show-only=json-v1)" ||
-  fail "manual-lint leaves out mintwo.1"
+for name in $copy $new; do
+  has $release/$name/$name.1 ".TH ${name^^} 1"
+  has $release/vacation/vacation.1 ".BR $name (1)"
+  has $release/CPackConfig.cmake "  $name: write the greater of two numbers"
+  has $release/$name/cmake_install.cmake "/build/release/$name/$name\""
+  has $release/$name/cmake_install.cmake "/build/release/$name/$name.1.gz\""
+  has build/windows/$name/cmake_install.cmake "/build/windows/$name/$name.exe\""
+  grep -qE "^  $name\\.exe +write the greater of two numbers"$'\r'"?$" build/windows/README.txt ||
+    fail "build/windows/README.txt has no line of $name"
+  grep -qF "/build/release/$name/$name.1\"" <<<"$(ctest --test-dir $release --show-only=json-v1)" ||
+    fail "manual-lint leaves out $name.1"
+done
+
+# The new family's own test, added to the configured build as a copy of
+# twonumbers', over every program of the family; wine leaves out the cases
+# its file of cases names.
+sed "s/\"twonumbers\"/\"$new\"/; s/\bTwoNumbers\(\w*Test\)\b/${new}\1/g" \
+  tests/programs/twonumbers_test.cpp >"tests/programs/${new}_test.cpp"
+has "tests/programs/${new}_test.cpp" "PathsOf(\"$new\")"
+python3 - "tests/families/$new.json" "Programs/${new}ErrorTest.*" <<'EOF_PY'
+import json, sys
+with open(sys.argv[1], encoding="utf-8") as f:
+    cases = json.load(f)
+cases["wineLeavesOut"] = [sys.argv[2]]
+with open(sys.argv[1], "w", encoding="utf-8") as f:
+    json.dump(cases, f, indent=2)
+EOF_PY
 
 # Its cases, as CTest lists them: the family's and the shared tables', on
 # Linux and under wine (the wine tests configured as the Windows build does).
-run cmake --build $release -j "$jobs" --target twonumbers_test faults_test
+# The first build finds the new test program and configures again.
+run cmake --build $release -j "$jobs" --target twonumbers_test faults_test unix_test manual_test
+run cmake --build $release -j "$jobs" --target "${new}_test"
 linux=$(ctest --test-dir $release -N)
+for row in "Pairs/TwoNumbersTest.WritesTheLargerOnALineOfItsOwn/.*$copy/$copy" \
+  "Pairs/${new}Test.WritesTheLargerOnALineOfItsOwn/.*$new/$new" "Programs/${new}ErrorTest\\." \
+  "Programs/FaultTest\\..*/$copy " "Programs/FaultTest\\..*/$new " \
+  "Readme/ExampleTest\\.IsWhatTheProgramShows/${copy}_" \
+  "Readme/ExampleTest\\.IsWhatTheProgramShows/${new}_"; do
+  grep -qE " $row" <<<"$linux" || fail "no Linux case $row"
+done
+# The new family's cases pass: its file of cases is the one they read.
+run ctest --test-dir $release -j "$jobs" --no-tests=error \
+  -R "(/$new\$|/${new}_[0-9]+\$|^LostWrite|^LimitedOutput|^Examples\\.)"
 wine_build=$work/wine
 run cmake -S tests/wine -B "$wine_build" -DPROGRAMS_INCLUDE_DIR="$tree/build/windows/tests" \
   -DPROGRAMS_LIST="$tree/build/windows/programs.txt" -DSOURCE_DIR="$tree" \
   -DWINE_PREFIX="$work/none" -DWINDOW_DRIVER="$work/none"
-run cmake --build "$wine_build" -j "$jobs" --target twonumbers_test wineconsole_test
+run cmake --build "$wine_build" -j "$jobs" --target twonumbers_test "${new}_test" wineconsole_test \
+  window_test
 wine=$(ctest --test-dir "$wine_build" -N)
-for row in 'Pairs/TwoNumbersTest.WritesTheLargerOnALineOfItsOwn/.*mintwo/mintwo' \
-  'Programs/FaultTest\..*/mintwo '; do
-  grep -qE " $row" <<<"$linux" || fail "no Linux case $row"
-done
-for row in 'wine\.Pairs/TwoNumbersTest\.WritesTheLargerOnALineOfItsOwn/.*mintwo/mintwo\.exe' \
-  'wine\.Programs/CtrlCTest\.EndsWith255OnAFreshLine/mintwo'; do
+for row in "wine\\.Pairs/TwoNumbersTest\\.WritesTheLargerOnALineOfItsOwn/.*$copy/$copy\\.exe" \
+  "wine\\.Programs/CtrlCTest\\.EndsWith255OnAFreshLine/$copy" \
+  "wine\\.Programs/CtrlCTest\\.EndsWith255OnAFreshLine/$new" \
+  "wine\\.Programs/DialogueTest\\.ShownWithBackspaceEditingAndKeptOnView/$copy" \
+  "wine\\.Programs/DialogueTest\\.ShownWithBackspaceEditingAndKeptOnView/$new" \
+  "wine\\.Pairs/${new}Test\\.WritesTheLargerOnALineOfItsOwn/.*$new/$new\\.exe" \
+  "wine\\.Ends/ErrorEndTest\\.BoxOverTheWindowUntilReturn/Row[0-9]+ +# GetParam\\(\\) = $new " \
+  "wine\\.Programs/CtrlCTest\\.EndsWith255AndTheLineEnd/Row[0-9]+ +# GetParam\\(\\) = $new "; do
   grep -qE " $row" <<<"$wine" || fail "no wine case $row"
 done
-echo "adding a program: passed"
+if grep -qE " wine\\.Programs/${new}ErrorTest\\." <<<"$wine"; then
+  fail "wine does not leave out what tests/families/$new.json names"
+fi
+echo "adding a program: passed ($copy of the family twonumbers, $new of its own)"

@@ -1,20 +1,24 @@
 // SPDX-License-Identifier: MIT
 // Where the built programs are, what every program's error report looks
-// like, each program's ordinary dialogue, and what a run must show.
+// like, each program's ordinary dialogue (from its family's file of cases),
+// and what a run must show.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstddef>
+#include <functional>
+#include <map>
 #include <ostream>
 #include <regex>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "harness.hpp"
+#include "json.hpp"
 #include "texts.hpp"
 
 namespace programs {
@@ -121,41 +125,50 @@ struct Dialogue {
   friend void PrintTo(const Dialogue& D, std::ostream* To) { *To << D.Name; }
 };
 
+// Where a family's cases are, as messages name the file.
+inline std::string CasesFile(const std::string& Family) {
+  return "tests/families/" + Family + ".json";
+}
+
+// The cases of Family, read once: its ordinary dialogue, its runs in a
+// console window and on the page, and what wine leaves out.
+inline const json::Value& Cases(const Program& Of) {
+  static std::map<std::string, json::Value, std::less<>> Read;
+  auto Found = Read.find(Of.Family);
+  if (Found == Read.end()) {
+    try {
+      Found = Read.emplace(Of.Family,
+                           json::ReadFile(std::string(SOURCE_DIR) + "/" + CasesFile(Of.Family),
+                                          CasesFile(Of.Family)))
+                  .first;
+    } catch (const std::invalid_argument& Error) {
+      throw std::invalid_argument(std::string(Error.what()) + ": the cases of the family " +
+                                  Of.Family + ", of " + Of.Name);
+    }
+  }
+  return Found->second;
+}
+
 // One ordinary run of every program the build makes, its family's.
 inline const std::vector<Dialogue>& Dialogues() {
   static const std::vector<Dialogue> Runs = [] {
-    // One row a family, shared by its programs; a new family adds its row.
-    const std::vector<Dialogue> Families{
-        {.Family = "vacation",
-         .Steps = {{.Prompt = texts::MonthPrompt, .Answer = "3\n"},
-                   {.Prompt = texts::DayPrompt, .Answer = "15\n"},
-                   {.Prompt = texts::LengthPrompt, .Answer = "10\n"}},
-         .Result = "Your holiday begins on March 15, and ends on March 25.\n",
-         .FirstNumber = "3",
-         .FirstLineRest = "\n"},
-        {.Family = "sportpick",
-         .Steps = {{.Prompt = texts::TemperaturePrompt, .Answer = "25\n"}},
-         .Result = "tennis",
-         .FirstNumber = "25",
-         .FirstLineRest = "\n"},
-        {.Family = "twonumbers",
-         .Steps = {{.Prompt = texts::TwoNumbersPrompt, .Answer = "3 7\n"}},
-         .Result = "7\n",
-         .FirstNumber = "3",
-         .FirstLineRest = " 7\n"},
-    };
     std::vector<Dialogue> Each;
     for (const Program& P : programs::All) {
-      const auto Family = std::find_if(Families.begin(), Families.end(),
-                                       [&](const Dialogue& D) { return D.Family == P.Family; });
-      if (Family == Families.end()) {
-        throw std::invalid_argument(
-            "tests/support/programs.hpp: the table Families has no row of the family " + P.Family +
-            ", of " + P.Name);
+      const json::Value& Row = Cases(P)["dialogue"];
+      Dialogue D{.Name = P.Name,
+                 .Program = P.Path,
+                 .Family = P.Family,
+                 .Steps = {},
+                 .Result = Row["result"].String(),
+                 .FirstNumber = Row["firstNumber"].String(),
+                 .FirstLineRest = Row["firstLineRest"].String()};
+      for (const json::Value& S : Row["steps"].Items()) {
+        D.Steps.push_back({.Prompt = S["prompt"].String(), .Answer = S["answer"].String()});
       }
-      Each.push_back(*Family);
-      Each.back().Name = P.Name;
-      Each.back().Program = P.Path;
+      if (D.Steps.empty()) {
+        throw std::invalid_argument(Row.Where + ": no steps");
+      }
+      Each.push_back(std::move(D));
     }
     return Each;
   }();

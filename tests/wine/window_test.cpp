@@ -40,14 +40,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <ostream>
 #include <regex>
+#include <set>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "display.hpp"
+#include "json.hpp"
 #include "programs.hpp"
 #include "texts.hpp"
 
@@ -85,52 +89,29 @@ void HoldOn(ConsoleWindow& Window, const std::string& Program) {
 }
 
 struct Dialogue {
-  std::string Family;
+  std::string Name;                // of the program
   std::vector<std::string> Lines;  // typed, each followed by Return
   std::string Shown;               // the window at the end
-  std::string Name = {};           // of the program, which is not in a family's row
 
   friend void PrintTo(const Dialogue& D, std::ostream* To) { *To << D.Name; }
 };
 
-using texts::DayPrompt;
-using texts::LengthPrompt;
-using texts::MonthPrompt;
 using texts::TemperaturePrompt;
 using texts::TwoNumbersPrompt;
 
-// A family's dialogues in the window, with Backspace. A new family adds its
-// rows; the programs of a family take its rows in turn.
-const std::vector<Dialogue> FamilyDialogues{
-    {.Family = "vacation",
-     .Lines = {"13", "4\b3", "32", "12", "5\b\b55\b"},
-     .Shown = MonthPrompt + "13\n" + MonthPrompt + "3\n" + DayPrompt + "32\n" + DayPrompt + "12\n" +
-              LengthPrompt + "5\nYour holiday begins on March 12, and ends on March 17.\n"},
-    {.Family = "sportpick", .Lines = {"-\b2x\b5"}, .Shown = TemperaturePrompt + "25\ntennis"},
-    {.Family = "twonumbers", .Lines = {"7 \b\b3  9\b8"}, .Shown = TwoNumbersPrompt + "3  8\n8\n"},
-    {.Family = "twonumbers", .Lines = {"$\b-5 -6"}, .Shown = TwoNumbersPrompt + "-5 -6\n-5\n"},
-};
-
-// One dialogue for every program the build makes.
+// One dialogue for every program the build makes: its family's runs in a
+// window (tests/families/), which the programs of a family take in turn.
 std::vector<Dialogue> Dialogues() {
   std::vector<Dialogue> Each;
+  std::map<std::string, std::size_t> Earlier;  // by family
   for (const programs::Program& P : programs::All) {
-    std::vector<const Dialogue*> Rows;
-    for (const Dialogue& D : FamilyDialogues) {
-      if (D.Family == P.Family) {
-        Rows.push_back(&D);
-      }
+    const json::Value& Runs = programs::Cases(P)["window"]["runs"];
+    if (Runs.Items().empty()) {
+      throw std::invalid_argument(Runs.Where + ": no runs in a window");
     }
-    if (Rows.empty()) {
-      throw std::invalid_argument(
-          "tests/wine/window_test.cpp: the table FamilyDialogues has no row "
-          "of the family " +
-          P.Family + ", of " + P.Name);
-    }
-    const auto Earlier = std::count_if(Each.begin(), Each.end(),
-                                       [&](const Dialogue& D) { return D.Family == P.Family; });
-    Each.push_back(*Rows[static_cast<std::size_t>(Earlier) % Rows.size()]);
-    Each.back().Name = P.Name;
+    const json::Value& Run = Runs.Items()[Earlier[P.Family]++ % Runs.Items().size()];
+    Each.push_back(
+        {.Name = P.Name, .Lines = Run["lines"].Strings(), .Shown = Run["shown"].String()});
   }
   return Each;
 }
@@ -258,8 +239,24 @@ TEST_F(CmdTest, TheBoxFollowsStandardInput) {
   EXPECT_EQ(Display->FindWindow("Error"), "");
 }
 
+// Each family's window cases of Kind (tests/families/), made into cases
+// for the family's first program, which stands for the family.
+template <typename Case, typename Make>
+std::vector<Case> FirstOfEachFamily(std::string_view Kind, Make Made) {
+  std::vector<Case> All;
+  std::set<std::string> Seen;
+  for (const programs::Program& P : programs::All) {
+    if (Seen.insert(P.Family).second) {
+      for (const json::Value& Row : programs::Cases(P)["window"][Kind].Items()) {
+        All.push_back(Made(P, Row));
+      }
+    }
+  }
+  return All;
+}
+
 struct EndCase {
-  const char* Name;
+  std::string Name;
   std::string Typed;  // then Return
   int Status;
   std::string Shown;  // the window behind the box, and after
@@ -291,17 +288,18 @@ TEST_P(ErrorEndTest, BoxOverTheWindowUntilReturn) {
 
 // Ctrl+Z alone on a line ends input: Enter has already shown its line end,
 // so no blank line follows ^Z. Within a line it is no end, but a character.
-INSTANTIATE_TEST_SUITE_P(
-    Ends, ErrorEndTest,
-    ::testing::Values(EndCase{"vacation", "\x1a", 100, MonthPrompt + "^Z\n"},
-                      EndCase{"sportpick", "\x1a", 100, TemperaturePrompt + "^Z\n"},
-                      EndCase{"strictmax", "12\n\x1a", 100, TwoNumbersPrompt + "12\n^Z\n"},
-                      EndCase{"strictmax", "12 x", 106, TwoNumbersPrompt + "12 x\n"},
-                      EndCase{"vacation", "3\n1\bx", 106, MonthPrompt + "3\n" + DayPrompt + "x\n"}),
-    [](const auto& Info) { return "Row" + std::to_string(Info.index); });
+INSTANTIATE_TEST_SUITE_P(Ends, ErrorEndTest,
+                         ::testing::ValuesIn(FirstOfEachFamily<EndCase>(
+                             "ends",
+                             [](const programs::Program& P, const json::Value& Row) {
+                               return EndCase{P.Name, Row["typed"].String(),
+                                              static_cast<int>(Row["status"].Integer()),
+                                              Row["shown"].String()};
+                             })),
+                         [](const auto& Info) { return "Row" + std::to_string(Info.index); });
 
 struct CtrlCCase {
-  const char* Name;
+  std::string Name;
   std::string Prompt;
   std::string Typed;  // before Ctrl+C, without Return
 
@@ -327,11 +325,16 @@ TEST_P(CtrlCTest, EndsWith255AndTheLineEnd) {
   EXPECT_EQ(Display->FindWindow("Error"), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, CtrlCTest,
-                         ::testing::Values(CtrlCCase{"sportpick", TemperaturePrompt, ""},
-                                           CtrlCCase{"sportpick", TemperaturePrompt, "2"},
-                                           CtrlCCase{"strictmax", TwoNumbersPrompt, "1 2"},
-                                           CtrlCCase{"vacation", MonthPrompt, ""}),
-                         [](const auto& Info) { return "Row" + std::to_string(Info.index); });
+// At the first prompt.
+INSTANTIATE_TEST_SUITE_P(
+    Programs, CtrlCTest,
+    ::testing::ValuesIn(FirstOfEachFamily<CtrlCCase>(
+        "ctrlC",
+        [](const programs::Program& P, const json::Value& Typed) {
+          return CtrlCCase{P.Name,
+                           programs::Cases(P)["dialogue"]["steps"].Items().at(0)["prompt"].String(),
+                           Typed.String()};
+        })),
+    [](const auto& Info) { return "Row" + std::to_string(Info.index); });
 
 }  // namespace

@@ -9,6 +9,7 @@
 const { test, before, after } = require("node:test");
 const assert = require("node:assert/strict");
 const { execFileSync } = require("node:child_process");
+const fs = require("node:fs");
 const path = require("node:path");
 const { serve, launch } = require("./browser.js");
 
@@ -22,46 +23,18 @@ const CtrlD = "\x04";
 const CtrlU = "\x15";
 const CtrlW = "\x17";
 
-// The keys of each case in groups: each group is typed once the program
-// waits for input. Status is the run's.
-const Cases = {
-  vacation: [
-    {
-      name: "refused answers and Backspace, never into the prompt",
-      keys: [`${Backspace}${Backspace}13${Enter}`, `4${Backspace}3${Enter}`, `32${Enter}`,
-        `12${Enter}`, `5${Backspace}${Backspace}55${Backspace}${Enter}`],
-      status: 0,
-    },
-    { name: "a bad number", keys: [`3${Enter}`, `1${Backspace}x${Enter}`], status: 106 },
-    { name: "Ctrl+D at a prompt", keys: [CtrlD], status: 100 },
-    { name: "Ctrl+D at a later prompt", keys: [`2${Enter}`, CtrlD], status: 100 },
-    { name: "Ctrl+C at a prompt", keys: [CtrlC], status: 255 },
-    { name: "Ctrl+C after an answer typed", keys: [`3${Enter}`, "1", CtrlC], status: 255 },
-  ],
-  sportpick: [
-    { name: "Backspace", keys: [`-${Backspace}2x${Backspace}5${Enter}`], status: 0 },
-    { name: "a bad number", keys: [`1${Backspace}${Backspace}x${Enter}`], status: 106 },
-    { name: "Ctrl+D at the prompt", keys: [CtrlD], status: 100 },
-    { name: "Ctrl+C at the prompt", keys: [CtrlC], status: 255 },
-    { name: "Ctrl+C after a number typed", keys: ["2", CtrlC], status: 255 },
-    { name: "Ctrl+U", keys: [`${CtrlU}12${CtrlU}25${Enter}`], status: 0 },
-    { name: "tabs taken back", keys: [`\t2\t${Backspace}${Backspace}5${Enter}`], status: 0 },
-    { name: "the coldest answer", keys: [`-32727${Enter}`], status: 0 },
-  ],
-  twonumbers: [
-    { name: "Backspace", keys: [`7 ${Backspace}${Backspace}3  9${Backspace}8${Enter}`], status: 0 },
-    { name: "two lines", keys: [`3${Enter}`, `7${Enter}`], status: 0 },
-    { name: "Ctrl+W", keys: [`3 -5${CtrlW}${CtrlW}7 9${CtrlW} 8${Enter}`], status: 0 },
-    { name: "a tab between", keys: [`3\t\t${Backspace}7${Enter}`], status: 0 },
-    { name: "a bad second number", keys: [`12 x${Enter}`], status: 106 },
-    { name: "Ctrl+D after the first number", keys: [`12${Enter}`, CtrlD], status: 100 },
-    { name: "Ctrl+C at the prompt", keys: [CtrlC], status: 255 },
-    { name: "Ctrl+C within the answer", keys: ["1 2", CtrlC], status: 255 },
-  ],
-}[Family];
-if (!Cases) {
-  throw new Error(`web/test/page_test.js: the table Cases has no row of the family ${Family}, of ${Program}`);
+// The family's cases (tests/families/<family>.json): the keys of each case in
+// groups, each group typed once the program waits for input, and the run's
+// status; the ordinary dialogue's answers; the text pasted.
+const CasesFile = `tests/families/${Family}.json`;
+let Cases;
+try {
+  Cases = JSON.parse(fs.readFileSync(path.join(__dirname, "..", "..", CasesFile), "utf8"));
+} catch (error) {
+  throw new Error(`${CasesFile}: ${error.message}: the cases of the family ${Family}, of ${Program}`);
 }
+const Dialogue = Cases.dialogue;
+const Page = Cases.page;
 
 let server;
 let browser;
@@ -159,7 +132,7 @@ async function closeBox(key) {
   return { ...box, waited };
 }
 
-for (const [index, c] of Cases.entries()) {
+for (const [index, c] of Page.cases.entries()) {
   test(`${Program}: ${c.name}`, async () => {
     const native = atTerminal(c.keys);
     assert.equal(native.status, c.status, `at the terminal:\n${native.screen}`);
@@ -184,13 +157,24 @@ for (const [index, c] of Cases.entries()) {
   });
 }
 
+// The family's ordinary dialogue, typed answer by answer, shows each
+// prompt, the answers as typed and the result.
+test(`${Program}: the ordinary dialogue`, async () => {
+  await start();
+  await type(Dialogue.steps.map((step) => step.answer.replace(/\n$/, Enter)));
+  await page.waitForFunction(() => app.status !== null);
+  assert.equal(await page.evaluate(() => app.status), 0);
+  const shown = Dialogue.steps.map((step) => step.prompt + step.answer).join("") + Dialogue.result;
+  assert.equal(await page.evaluate(() => app.screen()),
+    `${shown.replace(/\n$/, "")}\n[exit status 0]`);
+});
+
 // Pasted text is typed: the same as typing it all at once.
 test(`${Program}: paste types the text`, async () => {
-  const answers = { vacation: "3\n15\n10\n", sportpick: "25\n", twonumbers: "3\n7\n" }[Family];
-  const native = atTerminal([answers.replaceAll("\n", Enter)]);
+  const native = atTerminal([Page.paste.replaceAll("\n", Enter)]);
   await start();
   await settled();
-  await paste(answers);
+  await paste(Page.paste);
   await page.waitForFunction(() => app.status !== null);
   assert.equal(await page.evaluate(() => app.status), 0);
   assert.equal(await page.evaluate(() => app.screen()), `${native.screen}\n[exit status 0]`);
@@ -212,8 +196,7 @@ test(`${Program}: Ctrl+C with a selection copies`, async () => {
   await page.waitForFunction(() => window.copied !== null);
   assert.equal((await page.evaluate(() => window.copied)).trimEnd(), prompt);
   await page.evaluate(() => term.clearSelection());
-  const answers = { vacation: ["3", "15", "10"], sportpick: ["25"], twonumbers: ["3 7"] }[Family];
-  await type(answers.map((answer) => answer + Enter));
+  await type(Dialogue.steps.map((step) => step.answer.replace(/\n$/, Enter)));
   await page.waitForFunction(() => app.status !== null);
   assert.equal(await page.evaluate(() => app.status), 0);
   assert.doesNotMatch(await page.evaluate(() => app.screen()), /\^C/);
@@ -221,19 +204,21 @@ test(`${Program}: Ctrl+C with a selection copies`, async () => {
 
 // A long pasted block of refused months keeps the program busy; Ctrl+C
 // ends it there, before the month after the block is read.
-if (Family === "vacation") {
+if (Page.busy) {
   test(`${Program}: Ctrl+C while busy`, async () => {
+    const busy = Page.busy;
     await start();
     await settled();
-    await paste("13\n".repeat(100000) + "3\n");
+    await paste(busy.refused.repeat(busy.times) + busy.last);
     // Some of the prompts for the block are on the screen.
-    await page.waitForFunction(() => Atomics.load(control, Words.shown) > 40 * 100);
+    await page.waitForFunction((shown) => Atomics.load(control, Words.shown) > shown,
+      {}, busy.shownBeforeCtrlC);
     await press(CtrlC);
     await page.waitForFunction(() => app.status !== null);
     assert.equal(await page.evaluate(() => app.status), 255);
     const screen = await page.evaluate(() => app.screen());
     assert.match(screen, /\^C/);
-    assert.doesNotMatch(screen, /On which day\?/);
+    assert.equal(screen.includes(busy.neverShown), false, `${busy.neverShown} is shown`);
     assert.match(screen, /\n\[exit status 255\]$/);
   });
 }
