@@ -13,7 +13,7 @@ namespace textdialogue {
 
 using Integer16 = std::int16_t;
 
-// Run-time error numbers; each is also the exit status it ends with.
+// Runtime error numbers; each is also the exit status it ends with.
 inline constexpr int EndOfInput = 100;  // no token before input ended, or a failed read
 inline constexpr int WriteFailed = 101;
 inline constexpr int BadNumber = 106;

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The system's side of the console: the few things the platform-free core
 // asks of the operating system. Each system has one file that defines them
-// (posix.cpp, windows.cpp); a test may link one of its own instead.
+// (posix.cpp, windows.cpp, web.cpp); a test may link one of its own instead.
 #pragma once
 
 #include <cstddef>

@@ -28,7 +28,8 @@ clang-format --dry-run -Werror "${sources[@]}"
 # and that build has its warnings as errors.
 mapfile -t programs < <(cut -d' ' -f1 "$build/programs.txt")
 mapfile -t units < <(git ls-files --cached --others --exclude-standard 'console/*.cpp' \
-  "${programs[@]/%//*.cpp}" tests/support/harness.cpp | grep -v -e '^console/windows\.cpp$' -e '^console/web\.cpp$')
+  "${programs[@]/%//*.cpp}" tests/support/harness.cpp tests/support/native.cpp \
+  tests/support/terminal.cpp | grep -v -e '^console/windows\.cpp$' -e '^console/web\.cpp$')
 # The compile commands are GCC's; clang-tidy need not know its warning and
 # link-time optimisation flags.
 clang-tidy -p "$build" --quiet --warnings-as-errors='*' \

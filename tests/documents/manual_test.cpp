@@ -11,12 +11,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <ostream>
+#include <regex>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "harness.hpp"
@@ -37,7 +43,11 @@ struct Example {
   std::optional<int> Status;
   bool EndsLine = true;  // false when the shell's prompt follows on the last line
 
-  friend void PrintTo(const Example& E, std::ostream* To) { *To << E.Where; }
+  // The document alone, so that a case keeps its name when lines come
+  // before it; the line is in each failure's trace.
+  friend void PrintTo(const Example& E, std::ostream* To) {
+    *To << E.Where.substr(0, E.Where.rfind(':'));
+  }
 };
 
 const std::string Source = SOURCE_DIR;
@@ -91,7 +101,10 @@ struct Listing {
   bool Whole = true;
   std::vector<std::string> Lines;
 
-  friend void PrintTo(const Listing& L, std::ostream* To) { *To << L.Where; }
+  // What it lists, a name that stays when lines come before it.
+  friend void PrintTo(const Listing& L, std::ostream* To) {
+    *To << (L.Whole ? "file " : "lines of ") << L.File;
+  }
 };
 
 // A manual page's line as it reads: "\-" is "-", fonts are dropped; and the
@@ -225,6 +238,7 @@ class ExampleTest : public ::testing::TestWithParam<Example> {};
 
 TEST_P(ExampleTest, IsWhatTheProgramShows) {
   const Example& E = GetParam();
+  SCOPED_TRACE(E.Where);
   const std::string Program = PathOf(E.Program);
   std::string Screen;
   for (const ExampleLine& Line : E.Lines) {
@@ -293,6 +307,7 @@ class ListingTest : public ::testing::TestWithParam<Listing> {};
 
 TEST_P(ListingTest, IsTheExamplesFile) {
   const Listing& L = GetParam();
+  SCOPED_TRACE(L.Where);
   std::ifstream File(Source + "/" + L.File);
   ASSERT_TRUE(File) << "no file " << L.File;
   std::vector<std::string> Lines;
@@ -332,5 +347,226 @@ TEST(Examples, EveryProgramHasOneInTheReadmeAndInItsPage) {
     }
   }
 }
+
+// The documents that describe the programs, which a new program must not
+// make false: the user's and the developer's, the ZIP's and every page.
+std::vector<std::string> Documents() {
+  std::vector<std::string> All{"README.md", "docs/developing.md", "packaging/README.txt.in",
+                               "packaging/README-dev.txt.in", LibraryPage};
+  for (const programs::Program& P : programs::All) {
+    All.push_back(P.Name + "/" + P.Name + ".1.in");
+  }
+  return All;
+}
+
+std::string TextOf(const std::string& Name) {
+  std::ifstream File(Source + "/" + Name);
+  if (!File) {
+    throw std::runtime_error("no document " + Name);
+  }
+  std::string Text;
+  for (std::string Line; std::getline(File, Line);) {
+    if (!Line.starts_with(".TH ")) {  // the page's title line: its section and date
+      Text += Line + "\n";
+    }
+  }
+  return Text;
+}
+
+std::string DocumentName(const ::testing::TestParamInfo<std::string>& Info) {
+  std::string Name = Info.param;
+  std::ranges::replace_if(
+      Name, [](char C) { return std::isalnum(static_cast<unsigned char>(C)) == 0; }, '_');
+  return Name;
+}
+
+class Prose : public ::testing::TestWithParam<std::string> {};
+
+// A sentence that says how many programs there are is false once one is
+// added: "four programs", "the four `.exe` files", "both dialogues".
+TEST_P(Prose, CountsNoPrograms) {
+  static const std::regex Count(
+      R"(\b(one|two|three|four|five|six|seven|eight|nine|ten|eleven|twelve|[0-9]+|both)\s+)"
+      R"((?:[^\s.;:]+\s+){0,2}?(programs|dialogues|\S*\.exe\S*\s+files)\b)",
+      std::regex::icase);
+  std::string Text = TextOf(GetParam());
+  std::ranges::replace(Text, '\n', ' ');
+  for (auto Match = std::sregex_iterator(Text.begin(), Text.end(), Count);
+       Match != std::sregex_iterator(); ++Match) {
+    ADD_FAILURE() << GetParam() << " counts the programs: " << Match->str();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Documents, Prose, ::testing::ValuesIn(Documents()), DocumentName);
+
+// The ZIP's README.txt lists every program (the build writes the list) and
+// speaks of them all at once: a paragraph that names two of them describes
+// each by name, and leaves the next one out. Its indented lines are
+// commands.
+TEST(ZipReadme, NamesNoTwoProgramsInAParagraph) {
+  std::istringstream Text(TextOf("packaging/README.txt.in"));
+  std::vector<std::string> Named;
+  int Number = 0;
+  for (std::string Line; std::getline(Text, Line);) {
+    ++Number;
+    if (Line.empty()) {
+      Named.clear();
+      continue;
+    }
+    if (Line.starts_with(" ")) {
+      continue;
+    }
+    for (const programs::Program& P : programs::All) {
+      if (Line.find(P.Name) != std::string::npos && std::ranges::count(Named, P.Name) == 0) {
+        Named.push_back(P.Name);
+      }
+    }
+    EXPECT_LT(Named.size(), 2U) << "README.txt.in:" << Number << " names " << Named[0] << " and "
+                                << Named.back();
+    if (Named.size() >= 2) {
+      Named.clear();
+    }
+  }
+}
+
+// The README's first command needs what it names: cmake runs make, which
+// Debian's cmake only recommends.
+TEST(Readme, BuildAndStartNamesWhatItNeeds) {
+  const std::string Text = TextOf("README.md");
+  const std::size_t Start = Text.find("## Build and start\n");
+  ASSERT_NE(Start, std::string::npos);
+  const std::string Section = Text.substr(Start, Text.find("\n## ", Start + 1) - Start);
+  for (const char* Tool : {"`cmake`", "`make`", "`g++`"}) {
+    EXPECT_NE(Section.find(Tool), std::string::npos) << "Build and start does not name " << Tool;
+  }
+}
+
+// The platform's header names every file that defines the platform.
+TEST(PlatformHeader, NamesEveryPlatformFile) {
+  const std::string Header = TextOf("console/platform.hpp");
+  int Files = 0;
+  for (const auto& Entry : std::filesystem::directory_iterator(Source + "/console")) {
+    const std::string Name = Entry.path().filename().string();
+    if (Name.ends_with(".cpp") &&
+        TextOf("console/" + Name).find("namespace textdialogue::platform {") != std::string::npos) {
+      ++Files;
+      EXPECT_NE(Header.find(Name), std::string::npos) << "platform.hpp does not name " << Name;
+    }
+  }
+  EXPECT_GE(Files, 1);
+}
+
+// What a command writes to its standard output.
+std::string OutputOf(const std::string& Command) {
+  std::FILE* Pipe = popen(Command.c_str(), "r");
+  if (Pipe == nullptr) {
+    throw std::runtime_error("cannot run " + Command);
+  }
+  std::string Text;
+  char Buffer[4096];
+  for (std::size_t Count = 0; (Count = std::fread(Buffer, 1, sizeof Buffer, Pipe)) > 0;) {
+    Text.append(Buffer, Count);
+  }
+  if (pclose(Pipe) != 0) {
+    throw std::runtime_error(Command + " failed");
+  }
+  return Text;
+}
+
+// The words of a rendered page but its title and foot lines (which fill
+// the width): bold and underlining dropped, and a word broken after a hyphen
+// at a line's end joined again.
+std::vector<std::string> WordsOf(const std::string& Rendered) {
+  std::string Plain;
+  for (const char C : Rendered) {
+    if (C == '\b') {
+      Plain.pop_back();  // a character struck over: the second one stays
+    } else {
+      Plain += C;
+    }
+  }
+  std::vector<std::string> Body;
+  std::istringstream Lines(Plain);
+  for (std::string Line; std::getline(Lines, Line);) {
+    if (!Body.empty() || Line.find_first_not_of(' ') != std::string::npos) {
+      Body.push_back(Line);
+    }
+  }
+  while (!Body.empty() && Body.back().find_first_not_of(' ') == std::string::npos) {
+    Body.pop_back();
+  }
+  if (Body.size() < 2) {
+    throw std::runtime_error("a page rendered as nothing: " + Plain);
+  }
+  std::vector<std::string> Words;
+  bool Joining = false;
+  for (const std::string& Line : std::vector(Body.begin() + 1, Body.end() - 1)) {
+    std::istringstream Split(Line);
+    for (std::string Word; Split >> Word; Joining = false) {
+      if (Joining) {
+        Words.back() += Word;
+      } else {
+        Words.push_back(Word);
+      }
+    }
+    const std::string& Last = Words.empty() ? "" : Words.back();
+    Joining = !Line.empty() && !std::isspace(static_cast<unsigned char>(Line.back())) &&
+              (Last.ends_with("-") || Last.ends_with("\u2010")) && Last.size() > 1;
+  }
+  return Words;
+}
+
+struct Renderer {
+  std::string Name;
+  std::string Command;  // to be followed by the width, then the page
+
+  friend void PrintTo(const Renderer& R, std::ostream* To) { *To << R.Name; }
+};
+
+const std::vector<Renderer> Renderers{
+    {"man", "groff -t -man -Tutf8 -P-cbou -rLL="},
+    {"mandoc", "mandoc -Tutf8 -Owidth="},
+};
+
+class Rendering : public ::testing::TestWithParam<std::tuple<std::string, Renderer>> {};
+
+// Rendered at any common width, a page breaks lines only between words (or
+// after a hyphen of the text): no word, and so no report or command it
+// quotes, is hyphenated across two lines.
+TEST_P(Rendering, BreaksNoWord) {
+  const auto& [Page, With] = GetParam();
+  // The build's values (version, date, the other pages) as one short word.
+  const std::string Filled = "sed 's/@[A-Z_]*@/X/g' " + Source + "/" + Page + " | ";
+  const auto Render = [&](int Width) {
+    return WordsOf(OutputOf(Filled + With.Command + std::to_string(Width) +
+                            (With.Name == "man" ? "n" : "") + " 2>/dev/null"));
+  };
+  const std::vector<std::string> Whole = Render(1000);
+  for (const int Width : {60, 66, 72, 80, 100}) {
+    const std::vector<std::string> Words = Render(Width);
+    const auto [Got, Wanted] = std::ranges::mismatch(Words, Whole);
+    EXPECT_TRUE(Got == Words.end() && Wanted == Whole.end())
+        << Page << " at " << Width << " columns shows " << (Got == Words.end() ? "nothing" : *Got)
+        << " where it reads " << (Wanted == Whole.end() ? "nothing" : *Wanted);
+  }
+}
+
+std::vector<std::string> Pages() {
+  std::vector<std::string> All{LibraryPage};
+  for (const programs::Program& P : programs::All) {
+    All.push_back(P.Name + "/" + P.Name + ".1.in");
+  }
+  return All;
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, Rendering,
+                         ::testing::Combine(::testing::ValuesIn(Pages()),
+                                            ::testing::ValuesIn(Renderers)),
+                         [](const auto& Info) {
+                           std::string Name = std::get<0>(Info.param);
+                           Name = Name.substr(Name.rfind('/') + 1);
+                           Name = Name.substr(0, Name.find('.'));
+                           return Name + "_" + std::get<1>(Info.param).Name;
+                         });
 
 }  // namespace

@@ -378,6 +378,23 @@ const std::vector<TerminalCase> TerminalCases{
      .Screen = MonthPrompt + "3\n" + DayPrompt + "12\n" + LengthPrompt + "\n" + Report(100),
      .Status = 100},
     // The prompts are in a file: the screen shows only the echo.
+    // As through `| tee`: the prompt reaches the screen unseen by the
+    // program, so a report at it follows it on its line there; Enter first
+    // puts the report on a line of its own.
+    {.Name = "OutputPipedReportAtThePrompt",
+     .Program = "vacation",
+     .Streams = OutputPiped,
+     .Steps = {{MonthPrompt, "\x04"}},
+     .Screen = Report(100),
+     .Status = 100,
+     .PipedOutput = MonthPrompt},
+    {.Name = "OutputPipedReportAfterEnter",
+     .Program = "vacation",
+     .Streams = OutputPiped,
+     .Steps = {{MonthPrompt, "\n\x04"}},
+     .Screen = "\n" + Report(100),
+     .Status = 100,
+     .PipedOutput = MonthPrompt},
     {.Name = "OutputPipedReportAfterWholeLine",
      .Program = "vacation",
      .Streams = OutputPiped,

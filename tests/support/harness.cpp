@@ -7,7 +7,6 @@
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -25,38 +24,9 @@
 #include <thread>
 #include <utility>
 
+#include "start.hpp"
+
 namespace harness {
-
-#ifdef WINE_PREFIX
-const std::string InterruptEcho;
-std::string ErasedEcho(const std::string& /*Typed*/) { return ""; }
-#else
-const std::string InterruptEcho = "^C";
-std::string ErasedEcho(const std::string& Typed) {
-  std::string Shown;
-  for (const char C : Typed) {
-    Shown += C;
-    Shown += "\b \b";
-  }
-  return Shown;
-}
-#endif
-
-#ifdef EMULATOR
-// The programs are built for another machine and run under its emulator.
-constexpr std::array Emulator{EMULATOR};
-#endif
-
-std::string ShellCommand(const std::string& Program) {
-  std::string Command;
-#ifdef EMULATOR
-  for (const char* Word : Emulator) {
-    Command += Word;
-    Command += ' ';
-  }
-#endif
-  return Command + Program;
-}
 
 namespace {
 
@@ -100,11 +70,7 @@ void ResetSignals(Sigint Interrupt = Sigint::Default) {
 void LimitFileSize(std::size_t Bytes) {
   const rlimit Size{Bytes, Bytes};
   setrlimit(RLIMIT_FSIZE, &Size);
-#ifdef WINE_PREFIX
-  // The signal would end wine itself, which a Windows program never meets:
-  // there the limit is a write that fails.
-  signal(SIGXFSZ, SIG_IGN);
-#endif
+  start::FileSizeLimited();
 }
 
 // What the kernel shows of a running child in /proc: enough to act when it
@@ -171,13 +137,7 @@ bool BlockedWriting(pid_t Child, int Fd) {
   long Number = -1;
   std::string FirstArgument;
   Call >> Number >> FirstArgument;
-#ifdef EMULATOR
-  // The kernel sees the emulator's own call, numbered as on the host.
-  constexpr long Write = HOST_SYS_WRITE;
-#else
-  constexpr long Write = SYS_write;
-#endif
-  return Number == Write && std::strtol(FirstArgument.c_str(), nullptr, 16) == Fd;
+  return Number == start::WriteCall() && std::strtol(FirstArgument.c_str(), nullptr, 16) == Fd;
 }
 
 // Signal is sent but the child has not taken it yet.
@@ -193,103 +153,6 @@ bool SignalPending(pid_t Child, int Signal) {
   }
   return false;
 }
-
-[[noreturn]] void Exec(const std::string& Program, [[maybe_unused]] const std::string& Display) {
-#ifdef WINE_PREFIX
-  // The Windows programs run under wine, in the build's own prefix, with no
-  // display unless the test gives one, so that no error box waits unseen.
-  // wine's desktop keeps the display of the prefix's first program: runs
-  // with a display have a prefix of their own.
-  setenv("WINEDEBUG", "-all", 1);
-  setenv("WINEDLLOVERRIDES", "mscoree,mshtml,winemenubuilder.exe=", 1);
-  if (Display.empty()) {
-    setenv("WINEPREFIX", WINE_PREFIX, 1);
-    unsetenv("DISPLAY");
-  } else {
-    setenv("WINEPREFIX", WINE_PREFIX "-display", 1);
-    setenv("DISPLAY", Display.c_str(), 1);
-  }
-  execlp("wine", "wine", Program.c_str(), static_cast<char*>(nullptr));
-#else
-  execl(Program.c_str(), Program.c_str(), static_cast<char*>(nullptr));
-#ifdef EMULATOR
-  // Built for another machine, which the host cannot run (a host program,
-  // such as a shell, ran above): started under the emulator, as CTest starts
-  // the tests.
-  if (errno == ENOEXEC) {
-    std::vector<std::string> Words(Emulator.begin(), Emulator.end());
-    Words.push_back(Program);
-    std::vector<char*> Arguments;
-    Arguments.reserve(Words.size() + 1);
-    for (std::string& Word : Words) {
-      Arguments.push_back(Word.data());
-    }
-    Arguments.push_back(nullptr);
-    execvp(Arguments[0], Arguments.data());
-  }
-#endif
-#endif
-  _exit(127);
-}
-
-#ifdef WINE_PREFIX
-// Windows text back to the tests' "\n" line ends: each CR LF becomes LF; a
-// bare LF is marked, so that it matches nothing a test expects.
-std::string FromWindowsText(const std::string& Text) {
-  std::string Lines;
-  for (std::size_t I = 0; I < Text.size(); ++I) {
-    if (Text[I] == '\r' && I + 1 < Text.size() && Text[I + 1] == '\n') {
-      continue;
-    }
-    if (Text[I] == '\n' && (I == 0 || Text[I - 1] != '\r')) {
-      Lines += "<bare LF>";
-    }
-    Lines += Text[I];
-  }
-  return Lines;
-}
-
-// What wine's console draws, as the screen shows it: escape sequences
-// dropped, a move right over the empty end of a line as the blanks there, a
-// character erased (back, then erase to the end of the line) gone, and no CRs.
-std::string ScreenOf(const std::string& Drawn) {
-  std::string Shown;
-  for (std::size_t I = 0; I < Drawn.size(); ++I) {
-    if (Drawn[I] == '\r') {
-      continue;
-    }
-    if (Drawn.compare(I, 4, "\b\x1b[K") == 0) {
-      if (!Shown.empty() && Shown.back() != '\n') {
-        Shown.pop_back();
-      }
-      I += 3;
-      continue;
-    }
-    if (Drawn[I] != '\x1b') {
-      Shown += Drawn[I];
-      continue;
-    }
-    if (I + 1 < Drawn.size() && Drawn[I + 1] == ']') {
-      // A window title: up to BEL or ESC backslash.
-      while (I < Drawn.size() && Drawn[I] != '\a' && Drawn.compare(I, 2, "\x1b\\") != 0) {
-        ++I;
-      }
-      I += I < Drawn.size() && Drawn[I] == '\x1b' ? 1 : 0;
-      continue;
-    }
-    std::size_t End = I + 2;
-    while (End < Drawn.size() && (Drawn[End] < 0x40 || Drawn[End] > 0x7e)) {
-      ++End;
-    }
-    if (End < Drawn.size() && Drawn[End] == 'C') {
-      const std::string Count = Drawn.substr(I + 2, End - I - 2);
-      Shown.append(Count.empty() ? 1 : std::stoul(Count), ' ');
-    }
-    I = End;
-  }
-  return Shown;
-}
-#endif
 
 // Produces the pieces' bytes in order without building them whole.
 class Feeder {
@@ -469,7 +332,7 @@ Started Start(const std::string& Program, const Options& How) {
         Move(ErrPipe[1], 2);
         break;
     }
-    Exec(Program, How.Display);
+    start::Exec(Program, How.Display);
   }
 
   close(InPipe[0]);
@@ -730,10 +593,8 @@ Result RunPiped(const std::string& Program, const Options& How) {
     }
     std::fclose(Run.ErrorFile);
   }
-#ifdef WINE_PREFIX
-  Got.Out = FromWindowsText(Got.Out);
-  Got.Err = FromWindowsText(Got.Err);
-#endif
+  Got.Out = start::PipedText(Got.Out);
+  Got.Err = start::PipedText(Got.Err);
   return Got;
 }
 
@@ -815,7 +676,7 @@ Terminal::Terminal(const std::string& Program, const Setup& How)
     if (!Which.Error) {
       dup2(Err[1], 2);
     }
-    Exec(Program, How.Display);
+    start::Exec(Program, How.Display);
   }
   // Each pipe keeps only the harness's end here; -1 stays -1.
   for (int* End : {&In[0], &Out[1], &Err[1], &Go[0]}) {
@@ -897,18 +758,9 @@ bool Terminal::ReadSome(std::chrono::milliseconds Limit) {
     const ssize_t Count = read(Master, Buffer, sizeof Buffer);
     // EIO once the program has gone and all it showed has been read.
     ScreenClosed = Count == 0 || (Count < 0 && errno != EINTR && errno != EAGAIN);
-#ifdef WINE_PREFIX
     if (Count > 0) {
-      Drawn.append(Buffer, static_cast<std::size_t>(Count));
-      Shown = ScreenOf(Drawn);
+      start::Show(std::string_view(Buffer, static_cast<std::size_t>(Count)), Drawn, Shown);
     }
-#else
-    for (ssize_t I = 0; I < Count; ++I) {
-      if (Buffer[I] != '\r') {
-        Shown.push_back(Buffer[I]);
-      }
-    }
-#endif
     Any = Any || Count > 0;
   }
   return Any;
@@ -959,22 +811,11 @@ void Terminal::ReadFor(std::chrono::milliseconds Limit) {
 }
 
 void Terminal::Type(const std::string& Keys) {
-#ifdef WINE_PREFIX
-  // wine's console takes the terminal raw, some time after the start; keys
-  // typed before that would be echoed and edited by the terminal instead.
   const auto Deadline = Clock::now() + std::chrono::seconds(10);
-  termios Modes{};
-  while (tcgetattr(Master, &Modes) == 0 && (Modes.c_lflag & ICANON) != 0 &&
-         Clock::now() < Deadline) {
+  while (!start::TakesKeys(Master) && Clock::now() < Deadline) {
     ReadSome(std::chrono::milliseconds(5));
   }
-  // Enter is then CR.
-  std::string Typed = Keys;
-  std::replace(Typed.begin(), Typed.end(), '\n', '\r');
-  const std::string& Sent = Typed;
-#else
-  const std::string& Sent = Keys;
-#endif
+  const std::string Sent = start::Keys(Keys);
   if (write(Master, Sent.data(), Sent.size()) != static_cast<ssize_t>(Sent.size())) {
     Fail("write to terminal");
   }

@@ -295,6 +295,11 @@ class Reader {
 
 }  // namespace detail
 
+// The one value of Text; Name is how messages name where it is from.
+inline Value Read(std::string Text, std::string Name) {
+  return detail::Reader(std::move(Name), std::move(Text)).Document();
+}
+
 // The file's one value; Name is how messages name the file.
 inline Value ReadFile(const std::string& Path, const std::string& Name) {
   std::ifstream In(Path, std::ios::binary);
@@ -303,7 +308,7 @@ inline Value ReadFile(const std::string& Path, const std::string& Name) {
   }
   std::ostringstream Text;
   Text << In.rdbuf();
-  return detail::Reader(Name, Text.str()).Document();
+  return Read(Text.str(), Name);
 }
 
 }  // namespace json

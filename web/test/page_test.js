@@ -33,8 +33,19 @@ try {
 } catch (error) {
   throw new Error(`${CasesFile}: ${error.message}: the cases of the family ${Family}, of ${Program}`);
 }
-const Dialogue = Cases.dialogue;
-const Page = Cases.page;
+// Member name of an object of the file, which must be there.
+function member(object, name, where) {
+  if (object === null || typeof object !== "object" || !(name in object)) {
+    throw new Error(`${CasesFile}: no member ${where}${name}, of the family ${Family}, of ${Program}`);
+  }
+  return object[name];
+}
+const Dialogue = member(Cases, "dialogue", "");
+member(Dialogue, "steps", "dialogue.");
+member(Dialogue, "result", "dialogue.");
+const Page = member(Cases, "page", "");
+member(Page, "cases", "page.");
+member(Page, "paste", "page.");
 
 let server;
 let browser;

@@ -1,0 +1,99 @@
+// SPDX-License-Identifier: MIT
+// The tests' reader of the families' files: what a string's escapes become,
+// and that a file it cannot read, or a member it lacks, is named with its
+// place instead of being read as something else.
+#include "json.hpp"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+struct StringCase {
+  std::string Json;
+  std::string Text;
+
+  friend void PrintTo(const StringCase& C, std::ostream* To) { *To << C.Json; }
+};
+
+class JsonStringTest : public ::testing::TestWithParam<StringCase> {};
+
+TEST_P(JsonStringTest, EscapesBecomeTheirCharacters) {
+  EXPECT_EQ(json::Read(GetParam().Json, "t.json").String(), GetParam().Text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Escapes, JsonStringTest,
+                         ::testing::Values(StringCase{R"("plain")", "plain"},
+                                           StringCase{R"("\n\r\t\b\f")", "\n\r\t\b\f"},
+                                           StringCase{R"("\"\\\/")", "\"\\/"},
+                                           StringCase{R"("\u0003\u001a\u007f")", "\x03\x1a\x7f"},
+                                           StringCase{R"("\u00e9\u20AC")", "\xc3\xa9\xe2\x82\xac"},
+                                           StringCase{"\"caf\xc3\xa9\"", "caf\xc3\xa9"},
+                                           StringCase{R"("")", ""}));
+
+struct ErrorCase {
+  std::string Json;
+  std::string Message;
+
+  friend void PrintTo(const ErrorCase& C, std::ostream* To) { *To << C.Json; }
+};
+
+class JsonErrorTest : public ::testing::TestWithParam<ErrorCase> {};
+
+TEST_P(JsonErrorTest, NamesThePlaceOfWhatIsWrong) {
+  try {
+    json::Read(GetParam().Json, "t.json");
+    ADD_FAILURE() << "read";
+  } catch (const std::invalid_argument& Error) {
+    EXPECT_EQ(Error.what(), GetParam().Message);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refused, JsonErrorTest,
+    ::testing::Values(ErrorCase{"", "t.json:1:1: the text ends where a value was due"},
+                      ErrorCase{"{\"a\": 1,\n }", "t.json:2:2: expected a string"},
+                      ErrorCase{"[1 2]", "t.json:1:4: expected ']'"},
+                      ErrorCase{"{\"a\": 1, \"a\": 2}", "t.json:1:16: a second member \"a\""},
+                      ErrorCase{"\"a\nb\"",
+                                "t.json:2:1: a control character in a string: "
+                                "write it as an escape"},
+                      ErrorCase{R"("\x")", "t.json:1:4: an unknown escape \\x"},
+                      ErrorCase{R"("\u12")", "t.json:1:4: \\u wants four hex digits"},
+                      ErrorCase{"\"open", "t.json:1:6: the string does not end"},
+                      ErrorCase{"1.5", "t.json:1:2: only whole numbers are read"},
+                      ErrorCase{"tru", "t.json:1:1: not a value"},
+                      ErrorCase{"[] []", "t.json:1:4: more after the value"}));
+
+TEST(JsonValue, AMissingMemberOrAnotherKindNamesTheValuesPlace) {
+  const json::Value Top = json::Read("{\n  \"a\": [1, \"x\"],\n  \"b\": -7\n}", "t.json");
+  EXPECT_EQ(Top["b"].Integer(), -7);
+  EXPECT_EQ(Top["a"].Items().size(), 2U);
+  EXPECT_TRUE(Top.Has("a"));
+  EXPECT_FALSE(Top.Has("c"));
+  EXPECT_THROW(
+      {
+        try {
+          static_cast<void>(Top["c"]);
+        } catch (const std::invalid_argument& Error) {
+          EXPECT_STREQ(Error.what(), "t.json:1:1: no member \"c\"");
+          throw;
+        }
+      },
+      std::invalid_argument);
+  EXPECT_THROW(
+      {
+        try {
+          static_cast<void>(Top["a"].Strings());
+        } catch (const std::invalid_argument& Error) {
+          EXPECT_STREQ(Error.what(), "t.json:2:9: not a string");
+          throw;
+        }
+      },
+      std::invalid_argument);
+}
+
+}  // namespace
