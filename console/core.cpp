@@ -181,9 +181,7 @@ EndHandler End = LeaveProcess;
   Io.Ending.HandedOver = true;
   Io.Ending.Status = ExitStatus;
   // A set status makes reads and writes do nothing.
-  if (Io.Status == 0) {
-    Io.Status = ExitStatus;
-  }
+  Io.Status = ExitStatus;
   End(ExitStatus);
   platform::Leave(ExitStatus);  // the handler returned: the default end
 }

@@ -504,6 +504,7 @@ TEST_F(ConsoleDeathTest, AnEndHandlerThatCallsBackEndsOnce) {
     EXPECT_EQ(End.Status, 106);
   }
   textdialogue::WriteText("after");
+  EXPECT_EQ(textdialogue::IoStatus(), 106);
   EXPECT_EQ(textdialogue::Close(), 106);
   textdialogue::SetEndHandler(nullptr);
   EXPECT_EQ(WrittenSoFar(), "");
