@@ -141,39 +141,15 @@ ReadResult Read(unsigned char* Buffer, std::size_t Size) {
     const DWORD Error = GetLastError();
     LeaveBlocking();
 
-    if (Done != 0 && Got > 0) {
-      if (InputIsConsole) {
-        const std::string_view Line(reinterpret_cast<const char*>(Buffer), Got);
-        if (windows::EndsInput(Line, AtLineStart)) {
-          // The console has shown the line with its Enter: the screen is
-          // at a line start, as its bytes tell.
-          return {ReadResult::End, Got};
-        }
-        AtLineStart = Line.back() == '\n';
-      }
-      return {ReadResult::Data, Got};
+    const windows::ReadStep Step = windows::DecideRead(
+        {Done, Got, Error, InputIsConsole, AtLineStart, Interrupts.load() > 0}, Buffer);
+    AtLineStart = Step.AtLineStart;
+    if (!Step.Again) {
+      return Step.Result;
     }
-    if (Interrupts.load() > 0) {
-      return {ReadResult::Interrupted, 0};
-    }
-    if (Error == ERROR_OPERATION_ABORTED) {
-      // The console gives up its read on Ctrl+C before the handler has run;
-      // wait for the handler, and read on if nothing came.
-      WaitForSingleObject(InterruptEvent, 1000);
-      continue;
-    }
-    if (Done != 0 && InputIsConsole) {
-      // An empty read from the console is its own Ctrl+Z line, shown with
-      // its Enter like the other: the line end counts as passed. Only
-      // Windows' own console hands the line over this way (wine's gives its
-      // bytes), so no test here reaches this.
-      std::memcpy(Buffer, LineEnd.data(), LineEnd.size());
-      return {ReadResult::End, LineEnd.size()};
-    }
-    if (Done != 0 || Error == ERROR_BROKEN_PIPE || Error == ERROR_HANDLE_EOF) {
-      return {ReadResult::End, 0};
-    }
-    return {ReadResult::Failed, 0};
+    // The console gives up its read on Ctrl+C before the handler has run;
+    // wait for the handler, and read on if nothing came.
+    WaitForSingleObject(InterruptEvent, 1000);
   }
 }
 
@@ -218,7 +194,7 @@ bool InputWaiting() { return false; }
 bool SameDevice(Stream One, Stream Other) {
   const HANDLE First = HandleOf(One);
   const HANDLE Second = HandleOf(Other);
-  return First == Second || (IsConsole(First) && IsConsole(Second));
+  return windows::SameDevice(First, IsConsole(First), Second, IsConsole(Second));
 }
 
 bool ShowReport(std::string_view Report, bool GiveUpOnInterrupt) {
@@ -248,13 +224,25 @@ void EndNormally(std::size_t UnreadInput) {
     SetFilePointerEx(InputHandle, Back, nullptr, FILE_CURRENT);
   }
   DWORD Processes[2];
-  if (windows::KeptOnView(IsConsole(OutputHandle), GetConsoleProcessList(Processes, 2),
-                          HasWindowsParent())) {
-    // The console closes with this process; the user closes it.
-    OnView.store(true);
-    for (;;) {
-      Sleep(INFINITE);
-    }
+  if (!windows::KeptOnView(IsConsole(OutputHandle), GetConsoleProcessList(Processes, 2),
+                           HasWindowsParent())) {
+    return;
+  }
+  // The console closes with this process; the user closes it, as its
+  // title now says.
+  char Path[MAX_PATH];
+  const DWORD PathLength = GetModuleFileNameA(nullptr, Path, sizeof Path);
+  char Title[MAX_PATH + 64];
+  windows::KeptTitle({Path, PathLength < sizeof Path ? PathLength : 0}, Title, sizeof Title);
+  SetConsoleTitleA(Title);
+  OnView.store(true);
+  // Keys pressed now are for nobody: each is taken from the console's
+  // input as it comes, neither shown nor kept.
+  while (InputIsConsole && WaitForSingleObject(InputHandle, INFINITE) == WAIT_OBJECT_0) {
+    FlushConsoleInputBuffer(InputHandle);
+  }
+  for (;;) {
+    Sleep(INFINITE);
   }
 }
 
@@ -273,6 +261,61 @@ namespace textdialogue::windows {
 
 bool EndsInput(std::string_view Line, bool AtLineStart) {
   return AtLineStart && Line == "\x1a\r\n";
+}
+
+ReadStep DecideRead(const ReadCall& Call, unsigned char* Buffer) {
+  using platform::ReadResult;
+  if (Call.Done != 0 && Call.Got > 0) {
+    if (!Call.FromConsole) {
+      return {{ReadResult::Data, Call.Got}, false, Call.AtLineStart};
+    }
+    const std::string_view Line(reinterpret_cast<const char*>(Buffer), Call.Got);
+    if (EndsInput(Line, Call.AtLineStart)) {
+      // The console has shown the line with its Enter: the screen is at a
+      // line start, as its bytes tell.
+      return {{ReadResult::End, Call.Got}, false, true};
+    }
+    return {{ReadResult::Data, Call.Got}, false, Line.back() == '\n'};
+  }
+  if (Call.Interrupted) {
+    return {{ReadResult::Interrupted, 0}, false, Call.AtLineStart};
+  }
+  if (Call.Error == ERROR_OPERATION_ABORTED) {
+    return {{ReadResult::Interrupted, 0}, true, Call.AtLineStart};
+  }
+  if (Call.Done != 0 && Call.FromConsole) {
+    // An empty read from the console is its own Ctrl+Z line (Windows' own
+    // console hands it over so; wine's gives its bytes), shown with its
+    // Enter like the other: the line end counts as passed.
+    std::memcpy(Buffer, platform::LineEnd.data(), platform::LineEnd.size());
+    return {{ReadResult::End, platform::LineEnd.size()}, false, true};
+  }
+  if (Call.Done != 0 || Call.Error == ERROR_BROKEN_PIPE || Call.Error == ERROR_HANDLE_EOF) {
+    return {{ReadResult::End, 0}, false, Call.AtLineStart};
+  }
+  return {{ReadResult::Failed, 0}, false, Call.AtLineStart};
+}
+
+bool SameDevice(HANDLE First, bool FirstIsConsole, HANDLE Second, bool SecondIsConsole) {
+  return First == Second || (FirstIsConsole && SecondIsConsole);
+}
+
+std::size_t KeptTitle(std::string_view ProgramPath, char* Title, std::size_t Size) {
+  std::string_view Name = ProgramPath.substr(ProgramPath.find_last_of("\\/") + 1);
+  constexpr std::string_view Extension = ".exe";
+  if (Name.size() > Extension.size() && _strnicmp(Name.data() + Name.size() - Extension.size(),
+                                                  Extension.data(), Extension.size()) == 0) {
+    Name.remove_suffix(Extension.size());
+  }
+  constexpr std::string_view Said = ": ended, close this window";
+  std::size_t Length = 0;
+  for (const std::string_view Part : {Name, Said}) {
+    const std::size_t Count = Part.size() < Size - 1 - Length ? Part.size() : Size - 1 - Length;
+    std::memcpy(Title + Length, Part.data(), Count);
+    Length += Count;
+  }
+  Title[Length] = '\0';
+  return Length;
 }
 
 std::size_t PutReport(std::string_view Report, char* Line, std::size_t Size) {

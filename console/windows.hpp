@@ -9,7 +9,38 @@
 #include <cstddef>
 #include <string_view>
 
+#include "platform.hpp"
+
 namespace textdialogue::windows {
+
+// One ReadFile on the input handle, as it came back.
+struct ReadCall {
+  BOOL Done;
+  DWORD Got;    // bytes, in the buffer
+  DWORD Error;  // GetLastError() after the call
+  bool FromConsole;
+  bool AtLineStart;  // the screen, before what this call read
+  bool Interrupted;  // a Ctrl+C or Ctrl+Break has come
+};
+
+// What Read makes of it: the result for the core, or Again (wait for the
+// control handler, then read on). The line end of an empty console read
+// (the console's own Ctrl+Z line) is put into Buffer, which has room for it.
+struct ReadStep {
+  platform::ReadResult Result;
+  bool Again;
+  bool AtLineStart;  // the screen, after this call
+};
+ReadStep DecideRead(const ReadCall& Call, unsigned char* Buffer);
+
+// Whether two standard handles lead to one device: a process has one
+// console, which every console handle leads to, whatever its value.
+bool SameDevice(HANDLE First, bool FirstIsConsole, HANDLE Second, bool SecondIsConsole);
+
+// The console's title once it is kept on view after a normal end, in Title
+// (Size bytes, NUL-ended): the program's name (ProgramPath's last part,
+// without ".exe"), then that it has ended and how to leave. Its length.
+std::size_t KeptTitle(std::string_view ProgramPath, char* Title, std::size_t Size);
 
 // A console line that ends input: Ctrl+Z alone, at the start of a line, as
 // the console's line input hands it over.

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,6 +24,22 @@ using Clock = std::chrono::steady_clock;
 
 const std::string Prefix = WINE_PREFIX "-display";
 
+// Whatever this test starts ends with it, however it ends. wine starts its
+// server, its services and each program's console as orphans; kept as this
+// process's descendants, they are among those that CTest's timeout kills.
+// A child of its own (the X server, wine's first process) also ends when
+// this process does: without its display and its wine, everything in the
+// prefix for runs with a display ends too.
+[[maybe_unused]] const bool KeepsDescendants = prctl(PR_SET_CHILD_SUBREAPER, 1) == 0;
+
+// In a child just forked: ends it with the test, which is Parent.
+void EndWithParent(pid_t Parent) {
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (getppid() != Parent) {
+    _exit(127);  // the test ended before the call
+  }
+}
+
 struct Ran {
   int Status = -1;
   std::string Out;
@@ -37,8 +54,10 @@ Ran Run(const std::vector<std::string>& Command, const std::string& Display, int
   if (pipe2(Out, O_CLOEXEC) != 0 || pipe2(Err, O_CLOEXEC) != 0) {
     throw std::runtime_error("pipe");
   }
+  const pid_t Self = getpid();
   const pid_t Id = fork();
   if (Id == 0) {
+    EndWithParent(Self);
     dup2(Out[1], 1);
     dup2(Err[1], 2);
     setenv("DISPLAY", Display.c_str(), 1);
@@ -117,8 +136,10 @@ void VirtualDisplay::Begin() {
     if (pipe2(Ready, O_CLOEXEC) != 0) {
       return;
     }
+    const pid_t Self = getpid();
     Server = fork();
     if (Server == 0) {
+      EndWithParent(Self);
       close(Ready[0]);
       const int Fd = dup(Ready[1]);  // without close-on-exec
       const std::string Number = std::to_string(Fd);
@@ -202,8 +223,10 @@ Child StartUnderWine(const VirtualDisplay& On, const std::vector<std::string>& C
     throw std::runtime_error("pipe");
   }
   Child Started;
+  const pid_t Self = getpid();
   Started.Id = fork();
   if (Started.Id == 0) {
+    EndWithParent(Self);
     const int Nothing = open("/dev/null", O_RDWR);
     dup2(Talk ? In[0] : Nothing, 0);
     dup2(Talk ? Out[1] : Nothing, 1);
@@ -283,6 +306,8 @@ Driver::Reply Driver::Ask(const std::string& Request, std::chrono::milliseconds 
   return Got;
 }
 
+bool Driver::Ready() { return Ask("ready", 120s).Word == "ok"; }
+
 std::string Driver::Box() {
   const Reply Got = Ask("box");
   return Got.Word == "ok" ? Decoded(Got.Rest) : "";
@@ -311,7 +336,9 @@ void ConsoleWindow::Open() {
   // The window opens once wine's services run: before, its console could
   // come without a window.
   Helper = std::make_unique<Driver>(Display);
-  Helper->Ask("ready", 120s);
+  if (!Helper->Ready()) {
+    throw std::runtime_error("wine's services did not start in time");
+  }
   Window = Way == Opener::Wineconsole
                ? StartUnderWine(Display, {"wineconsole", Started}, Where)
                : StartUnderWine(Display, {"wine", "start", "/unix", Started}, Where);
@@ -354,6 +381,30 @@ void ConsoleWindow::Enter(const std::string& Keys) { Type(Keys + "\n"); }
 std::string ConsoleWindow::Text() {
   Last = Decoded(Helper->Ask("screen").Rest);
   return Last;
+}
+
+std::string ConsoleWindow::Title() { return Decoded(Helper->Ask("title").Rest); }
+
+bool ConsoleWindow::WaitForTitle(const std::string& Expected, std::chrono::milliseconds Limit) {
+  const auto Deadline = Clock::now() + Limit;
+  while (Title() != Expected) {
+    if (Clock::now() > Deadline) {
+      return false;
+    }
+    std::this_thread::sleep_for(20ms);
+  }
+  return true;
+}
+
+bool ConsoleWindow::WaitUntilInputTaken(std::chrono::milliseconds Limit) {
+  const auto Deadline = Clock::now() + Limit;
+  while (Helper->Ask("queue").Rest != "0") {
+    if (Clock::now() > Deadline) {
+      return false;
+    }
+    std::this_thread::sleep_for(20ms);
+  }
+  return true;
 }
 
 bool ConsoleWindow::WaitForText(const std::string& Expected, std::chrono::milliseconds Limit) {

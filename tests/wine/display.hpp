@@ -71,6 +71,8 @@ class Driver {
     std::string Rest;
   };
   Reply Ask(const std::string& Request, std::chrono::milliseconds Limit = 30s);
+  // Waits until wine's services run; false when they came too late.
+  bool Ready();
   // The error box as shown now: its title, then its parts one a line
   // ("[icon]", "[OK]" for the button, its text); empty if none.
   std::string Box();
@@ -116,6 +118,13 @@ class ConsoleWindow {
   // Types Keys, then Return.
   void Enter(const std::string& Keys);
   [[nodiscard]] std::string Text();
+  [[nodiscard]] std::string Title();
+  // Waits until the window's title is exactly Expected; false after the
+  // limit.
+  bool WaitForTitle(const std::string& Expected, std::chrono::milliseconds Limit = 20s);
+  // Waits until the console's input holds no key typed; false after the
+  // limit.
+  bool WaitUntilInputTaken(std::chrono::milliseconds Limit = 20s);
   // Waits until the window shows exactly Expected; false after the limit or
   // as soon as an error box shows.
   bool WaitForText(const std::string& Expected, std::chrono::milliseconds Limit = 20s);

@@ -41,7 +41,7 @@ TEST(ErrorBox, ShowsTheReportAndWaitsUntilClosed) {
   // The program starts once wine's services and desktop are up: before,
   // its box could fail at once (the report then went to the console).
   display::Driver Helper(Display);
-  Helper.Ask("ready", 120s);
+  ASSERT_TRUE(Helper.Ready()) << "wine's services did not start in time";
   harness::Terminal Term(programs::Path("sportpick"), harness::OnTerminal::Both, Display.Name);
   ASSERT_TRUE(Term.WaitFor(Prompt));
   // wine's console, still setting up the terminal when the prompt shows, can

@@ -18,6 +18,8 @@
 //                 dropped (but those before the cursor), joined by \n
 //                                                      -> ok HEX | error N
 //   status MS     wait up to MS for the process's end  -> ended N | running
+//   title         the console window's title            -> ok HEX | error N
+//   queue         how many input events wait in its console -> ok N | error N
 //   close         close the console window as its close button does -> ok
 //   box           the error box: title, then each part of it on a line
 //                 ([icon], [OK], its text)             -> ok HEX | none
@@ -289,6 +291,22 @@ int main() {
       DWORD Code = 0;
       GetExitCodeProcess(Process, &Code);
       std::printf("%s %lu\n", Waited == WAIT_OBJECT_0 ? "ended" : "running", Code);
+    } else if (Request == "title") {
+      char Title[512] = {};
+      SetLastError(ERROR_SUCCESS);
+      const int Length = GetWindowTextA(ConsoleWindow, Title, sizeof Title);
+      if (Length > 0 || GetLastError() == ERROR_SUCCESS) {
+        std::printf("ok %s\n", Hex(std::string(Title, static_cast<std::size_t>(Length))).c_str());
+      } else {
+        std::printf("error %lu\n", GetLastError());
+      }
+    } else if (Request == "queue") {
+      DWORD Events = 0;
+      if (GetNumberOfConsoleInputEvents(ConsoleInput, &Events) != 0) {
+        std::printf("ok %lu\n", Events);
+      } else {
+        std::printf("error %lu\n", GetLastError());
+      }
     } else if (Request == "close") {
       const bool Posted = PostMessageA(ConsoleWindow, WM_SYSCOMMAND, SC_CLOSE, 0) != 0;
       std::printf("%s %lu\n", Posted ? "ok" : "error", GetLastError());

@@ -40,6 +40,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <ostream>
@@ -88,6 +90,30 @@ void HoldOn(ConsoleWindow& Window, const std::string& Program) {
   Window.Hold();
 }
 
+// The title of a window kept on view after a normal end.
+std::string KeptTitle(const std::string& Program) { return Program + ": ended, close this window"; }
+
+// Once the title says that the window is kept, a key pressed there is
+// taken and does nothing: the program runs on, the window's text stays.
+void ExpectKeptOnView(ConsoleWindow& Window, const std::string& Program, const std::string& Shown) {
+  ASSERT_TRUE(Window.WaitForTitle(KeptTitle(Program))) << ::testing::PrintToString(Window.Title());
+  Window.Enter("x");
+  ASSERT_TRUE(Window.WaitUntilInputTaken())
+      << "the keys stayed in the console's input; status " << Window.Status(0ms);
+  EXPECT_EQ(Window.Status(0ms), -1) << "ended without being closed";
+  EXPECT_EQ(Window.Text(), Shown);
+}
+
+// The documents for Windows users say what that title shows.
+TEST(KeptTitleDocuments, QuoteTheTitle) {
+  for (const char* Document : {"README.md", "packaging/README.txt.in"}) {
+    std::ifstream File(std::string(SOURCE_DIR) + "/" + Document);
+    ASSERT_TRUE(File) << Document;
+    const std::string Text{std::istreambuf_iterator<char>(File), {}};
+    EXPECT_NE(Text.find(KeptTitle("vacation")), std::string::npos) << Document;
+  }
+}
+
 struct Dialogue {
   std::string Name;                // of the program
   std::vector<std::string> Lines;  // typed, each followed by Return
@@ -128,8 +154,7 @@ TEST_P(DialogueTest, ShownWithBackspaceEditingAndKeptOnView) {
     Window.Enter(Line);
   }
   ASSERT_TRUE(Window.WaitForText(D.Shown)) << Window.Shown();
-  EXPECT_EQ(Window.Status(1s), -1) << "ended without being closed";
-  EXPECT_EQ(Window.Text(), D.Shown);
+  ExpectKeptOnView(Window, D.Name, D.Shown);
   Window.Close();
   EXPECT_EQ(Window.Status(20s), 0);
 }
@@ -145,7 +170,7 @@ TEST_F(WindowTest, KeptOnViewWhenTheOpenerHasEnded) {
   ASSERT_TRUE(Window.WaitForText(TwoNumbersPrompt));
   Window.Enter("1 2");
   ASSERT_TRUE(Window.WaitForText(TwoNumbersPrompt + "1 2\n2\n")) << Window.Shown();
-  EXPECT_EQ(Window.Status(1s), -1) << "ended without being closed";
+  ExpectKeptOnView(Window, "eithermax", TwoNumbersPrompt + "1 2\n2\n");
   Window.Close();
   EXPECT_EQ(Window.Status(20s), 0);
 }
@@ -185,8 +210,9 @@ class CmdTest : public WindowTest {
 };
 
 // Started from cmd, the program shares the window with cmd: it ends at once
-// and cmd's prompt follows.
+// and cmd's prompt follows, under cmd's title.
 TEST_F(CmdTest, ReturnsToItsPromptWithStatus0) {
+  const std::string Title = Window->Title();
   std::string Shown = Window->Shown();
   Window->Enter("strictmax.exe");
   Shown += "strictmax.exe\n" + TwoNumbersPrompt;
@@ -194,6 +220,7 @@ TEST_F(CmdTest, ReturnsToItsPromptWithStatus0) {
   Window->Enter("4 4");
   Shown += "4 4\n4\n\n" + Prompt();
   ASSERT_TRUE(Window->WaitForText(Shown, 10s)) << Window->Shown();
+  EXPECT_EQ(Window->Title(), Title);
   Window->Enter("echo %ERRORLEVEL%");
   Shown += "echo %ERRORLEVEL%\n0\n\n" + Prompt();
   EXPECT_TRUE(Window->WaitForText(Shown)) << Window->Shown();

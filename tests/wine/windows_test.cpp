@@ -50,6 +50,193 @@ INSTANTIATE_TEST_SUITE_P(
                       LineCase{" \x1a\r\n", true, false}, LineCase{"\x1a\x1a\r\n", true, false},
                       LineCase{"\r\n", true, false}, LineCase{"12\r\n", true, false}));
 
+using textdialogue::platform::ReadResult;
+
+struct ReadCase {
+  const char* Situation;
+  textdialogue::windows::ReadCall Call;
+  std::string Bytes;   // what the call read
+  int Kind;            // ReadResult's
+  std::string Handed;  // the bytes handed to the core
+  bool Again;
+  bool AtLineStart;
+
+  friend void PrintTo(const ReadCase& Case, std::ostream* To) { *To << Case.Situation; }
+};
+
+class DecideReadTest : public ::testing::TestWithParam<ReadCase> {};
+
+// What each answer of ReadFile becomes, console or not: an empty console
+// read is the console's own Ctrl+Z line, which ends input after the line
+// end it showed.
+TEST_P(DecideReadTest, EachAnswerOfReadFileBecomesOneResult) {
+  const ReadCase& Case = GetParam();
+  unsigned char Buffer[16] = {};
+  std::memcpy(Buffer, Case.Bytes.data(), Case.Bytes.size());
+  const textdialogue::windows::ReadStep Step = textdialogue::windows::DecideRead(Case.Call, Buffer);
+  EXPECT_EQ(Step.Result.Kind, Case.Kind);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(Buffer), Step.Result.Count), Case.Handed);
+  EXPECT_EQ(Step.Again, Case.Again);
+  EXPECT_EQ(Step.AtLineStart, Case.AtLineStart);
+}
+
+constexpr DWORD NoError = ERROR_SUCCESS;
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, DecideReadTest,
+    ::testing::Values(ReadCase{"a line at the console",
+                               {TRUE, 4, NoError, true, true, false},
+                               "12\r\n",
+                               ReadResult::Data,
+                               "12\r\n",
+                               false,
+                               true},
+                      ReadCase{"a line's first part",
+                               {TRUE, 2, NoError, true, true, false},
+                               "12",
+                               ReadResult::Data,
+                               "12",
+                               false,
+                               false},
+                      ReadCase{"the Ctrl+Z line as bytes",
+                               {TRUE, 3, NoError, true, true, false},
+                               "\x1a\r\n",
+                               ReadResult::End,
+                               "\x1a\r\n",
+                               false,
+                               true},
+                      ReadCase{"Ctrl+Z within a line",
+                               {TRUE, 3, NoError, true, false, false},
+                               "\x1a\r\n",
+                               ReadResult::Data,
+                               "\x1a\r\n",
+                               false,
+                               true},
+                      ReadCase{"the Ctrl+Z line as an empty read",
+                               {TRUE, 0, NoError, true, true, false},
+                               "",
+                               ReadResult::End,
+                               "\r\n",
+                               false,
+                               true},
+                      ReadCase{"an empty read from a pipe",
+                               {TRUE, 0, NoError, false, true, false},
+                               "",
+                               ReadResult::End,
+                               "",
+                               false,
+                               true},
+                      ReadCase{"bytes from a file",
+                               {TRUE, 2, NoError, false, true, false},
+                               "12",
+                               ReadResult::Data,
+                               "12",
+                               false,
+                               true},
+                      ReadCase{"a pipe closed",
+                               {FALSE, 0, ERROR_BROKEN_PIPE, false, true, false},
+                               "",
+                               ReadResult::End,
+                               "",
+                               false,
+                               true},
+                      ReadCase{"the end of a file",
+                               {FALSE, 0, ERROR_HANDLE_EOF, false, true, false},
+                               "",
+                               ReadResult::End,
+                               "",
+                               false,
+                               true},
+                      ReadCase{"a failed read",
+                               {FALSE, 0, ERROR_ACCESS_DENIED, false, true, false},
+                               "",
+                               ReadResult::Failed,
+                               "",
+                               false,
+                               true},
+                      ReadCase{"cancelled by the handler",
+                               {FALSE, 0, ERROR_OPERATION_ABORTED, true, true, true},
+                               "",
+                               ReadResult::Interrupted,
+                               "",
+                               false,
+                               true},
+                      ReadCase{"given up before the handler ran",
+                               {FALSE, 0, ERROR_OPERATION_ABORTED, true, false, false},
+                               "",
+                               ReadResult::Interrupted,
+                               "",
+                               true,
+                               false},
+                      ReadCase{"an empty read after Ctrl+C",
+                               {TRUE, 0, NoError, true, true, true},
+                               "",
+                               ReadResult::Interrupted,
+                               "",
+                               false,
+                               true}));
+
+struct DeviceCase {
+  const char* Situation;
+  std::uintptr_t First;
+  bool FirstIsConsole;
+  std::uintptr_t Second;
+  bool SecondIsConsole;
+  bool Same;
+
+  friend void PrintTo(const DeviceCase& Case, std::ostream* To) { *To << Case.Situation; }
+};
+
+class SameDeviceTest : public ::testing::TestWithParam<DeviceCase> {};
+
+TEST_P(SameDeviceTest, EveryConsoleHandleIsTheOneConsole) {
+  const DeviceCase& Case = GetParam();
+  EXPECT_EQ(textdialogue::windows::SameDevice(
+                reinterpret_cast<HANDLE>(Case.First), Case.FirstIsConsole,
+                reinterpret_cast<HANDLE>(Case.Second), Case.SecondIsConsole),
+            Case.Same);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Handles, SameDeviceTest,
+    ::testing::Values(DeviceCase{"one console handle", 8, true, 8, true, true},
+                      DeviceCase{"two console handles", 8, true, 12, true, true},
+                      DeviceCase{"one pipe", 20, false, 20, false, true},
+                      DeviceCase{"two pipes", 20, false, 24, false, false},
+                      DeviceCase{"console and pipe", 8, true, 24, false, false},
+                      DeviceCase{"pipe and console", 24, false, 8, true, false}));
+
+struct TitleCase {
+  std::string Path;
+  std::size_t Size;
+  std::string Title;
+
+  friend void PrintTo(const TitleCase& Case, std::ostream* To) {
+    *To << ::testing::PrintToString(Case.Path) << " in " << Case.Size;
+  }
+};
+
+class KeptTitleTest : public ::testing::TestWithParam<TitleCase> {};
+
+TEST_P(KeptTitleTest, NamesTheProgramAndHowToLeave) {
+  const TitleCase& Case = GetParam();
+  std::string Title(Case.Size + 1, '#');
+  const std::size_t Length = textdialogue::windows::KeptTitle(Case.Path, Title.data(), Case.Size);
+  EXPECT_EQ(Length, Case.Title.size());
+  EXPECT_EQ(std::string(Title.c_str()), Case.Title);
+  EXPECT_EQ(Title[Case.Size], '#');  // nothing past the room given
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, KeptTitleTest,
+    ::testing::Values(
+        TitleCase{"C:\\Games\\vacation.exe", 64, "vacation: ended, close this window"},
+        TitleCase{"Z:\\tmp\\a.b\\SPORTPICK.EXE", 64, "SPORTPICK: ended, close this window"},
+        TitleCase{"strictmax", 64, "strictmax: ended, close this window"},
+        TitleCase{"D:/x/eithermax.exe.exe", 64, "eithermax.exe: ended, close this window"},
+        TitleCase{".exe", 64, ".exe: ended, close this window"},
+        TitleCase{"C:\\vacation.exe", 14, "vacation: end"}, TitleCase{"", 1, ""}));
+
 // The box shows the text up to the NUL: nothing the buffer held before may
 // follow the report, however long the report.
 TEST(PutReportTest, EndsTheReportWithANulLeavingRoomForALineEnd) {
