@@ -16,11 +16,11 @@ set(TEXTDIALOGUE_INSTALL_LIBDIR ${DefaultLibDir}
     CACHE STRING "Where the console library, its CMake package and pkg-config file go")
 set(PackageDir ${TEXTDIALOGUE_INSTALL_LIBDIR}/cmake/textdialogue)
 
+# The target names its include folder once, in console/CMakeLists.txt.
 install(
   TARGETS textdialogue
   EXPORT textdialogue-targets
-  ARCHIVE DESTINATION ${TEXTDIALOGUE_INSTALL_LIBDIR} COMPONENT textdialogue-dev EXCLUDE_FROM_ALL
-  INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+  ARCHIVE DESTINATION ${TEXTDIALOGUE_INSTALL_LIBDIR} COMPONENT textdialogue-dev EXCLUDE_FROM_ALL)
 install(DIRECTORY ${PublicHeaders} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
         COMPONENT textdialogue-dev EXCLUDE_FROM_ALL)
 install(EXPORT textdialogue-targets NAMESPACE textdialogue:: DESTINATION ${PackageDir}

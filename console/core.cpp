@@ -182,6 +182,10 @@ EndHandler End = LeaveProcess;
   Io.Ending.Status = ExitStatus;
   // A set status makes reads and writes do nothing.
   Io.Status = ExitStatus;
+  // A handler of the program's own goes on with the process as it was.
+  if (End != LeaveProcess) {
+    platform::GiveBack();
+  }
   End(ExitStatus);
   platform::Leave(ExitStatus);  // the handler returned: the default end
 }
@@ -685,6 +689,7 @@ int Close(Place Where) {
   }
   CheckIo(Where);
   platform::EndNormally(static_cast<std::size_t>(Io.Input.End - Io.Input.Next));
+  platform::GiveBack();
   Io.Ending.Closed = true;
   return 0;
 }

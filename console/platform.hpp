@@ -22,6 +22,10 @@ enum class Stream { Input, Output, Error };
 // arms Ctrl+C. Called again by tests to start over.
 void Start(int InputFd, int OutputFd, int ErrorFd);
 
+// Gives back to the process what Start took of it, as it was before (the
+// signals' handling, Ctrl+C's handler); nothing once given back.
+void GiveBack();
+
 // Waits until input can be read or an interrupt comes, then reads what is
 // there into Buffer. The core has written all pending output before it
 // calls this, so a prompt is on the screen while the program waits.

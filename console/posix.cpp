@@ -1,20 +1,26 @@
 // SPDX-License-Identifier: MIT
 // The console on POSIX systems: read(2) and write(2) on the given
-// descriptors, and Ctrl+C counted by a signal handler. A wait (for input, or
-// for room in a full non-blocking output) looks at the count with SIGINT
-// blocked and lets it in only inside pselect, so an interrupt just before
-// the wait cannot be missed and no descriptor of its own is needed. Only
-// POSIX.1-2008 interfaces.
+// descriptors, and Ctrl+C counted by a signal handler. The handler may run
+// on any thread of the process, so it also writes a byte to a pipe of the
+// console's own, which every wait (for input, or for room in a full
+// non-blocking output) polls beside its descriptor: an interrupt just
+// before the wait cannot be missed, on whichever thread it landed. What
+// Open takes of the process (SIGINT's handler, the thread's mask, the pipe)
+// is given back as it was. POSIX.1-2008 interfaces, and pipe2
+// (POSIX.1-2024).
+#include <fcntl.h>
 #include <poll.h>
-#include <sys/select.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstddef>
 #include <cstring>
+#include <utility>
 
 #include "platform.hpp"
 
@@ -27,17 +33,39 @@ int ErrorFd = 2;
 
 // Ctrl+C presses so far. Each one counts, whatever the call it cut short
 // returned; the core asks after every statement that could block.
-volatile std::sig_atomic_t Interrupts = 0;
+std::atomic<int> Interrupts{0};
+static_assert(std::atomic<int>::is_always_lock_free, "a signal handler may touch it");
+
+// The pipe that wakes a wait: the handler writes to its end, a wait polls
+// the other. Both ends are non-blocking: a full pipe wakes a wait as well.
+int WakeReadFd = -1;
+std::atomic<int> WakeWriteFd{-1};
+
+// What Start took, as it was before, for GiveBack.
+struct {
+  bool Held = false;
+  bool InterruptHandled = false;  // SIGINT's handler is the console's
+  struct sigaction Interrupt {};
+  sigset_t Mask{};  // the thread's
+} Before;
+
 sigset_t InterruptOnly;
-sigset_t WaitMask;  // the mask while waiting: the program's own, SIGINT let in
-fd_set Ready;       // all clear but while a wait is being set up
+// Blocked in the console's thread: a write that raises one fails instead of
+// ending the process, and the signal waits until GiveBack drops it.
+sigset_t WriteSignals;
+bool BrokenPipeRaised = false;
+bool FileTooLargeRaised = false;
 
 // Static: a name of C linkage would be global, outside the namespace, in
 // every program that links the console.
 extern "C" {
 static void OnInterrupt(int /*Signal*/) {
-  // SIGINT is blocked while this runs: no two of these overlap.
-  Interrupts = Interrupts + 1;
+  const int Saved = errno;
+  Interrupts.fetch_add(1);
+  const char Byte = 0;
+  const ssize_t Written = write(WakeWriteFd.load(), &Byte, 1);
+  static_cast<void>(Written);
+  errno = Saved;
 }
 }
 
@@ -53,19 +81,45 @@ int FdOf(Stream Which) {
   return ErrorFd;
 }
 
-// Waits until Fd is ready (to read, or to take more output) or the count of
-// interrupts passes Heard; true when it has. SIGINT stays blocked from the
-// count's check until pselect lets it in.
-bool WaitFor(int Fd, bool ToWrite, std::sig_atomic_t Heard) {
-  sigprocmask(SIG_BLOCK, &InterruptOnly, nullptr);
-  if (Interrupts <= Heard && Fd >= 0 && Fd < FD_SETSIZE) {
-    FD_SET(Fd, &Ready);
-    pselect(Fd + 1, ToWrite ? nullptr : &Ready, ToWrite ? &Ready : nullptr, nullptr, nullptr,
-            &WaitMask);
-    FD_CLR(Fd, &Ready);
+// Empties the wake pipe; the count, not its bytes, says what came.
+void DrainWakes() {
+  char Bytes[64];
+  while (read(WakeReadFd, Bytes, sizeof Bytes) == static_cast<ssize_t>(sizeof Bytes)) {
   }
-  sigprocmask(SIG_UNBLOCK, &InterruptOnly, nullptr);
-  return Interrupts > Heard;
+}
+
+// Waits until Fd is ready (to read, or to take more output) or the count of
+// interrupts passes Heard; true when it has. poll takes a descriptor of any
+// number.
+bool WaitFor(int Fd, bool ToWrite, int Heard) {
+  pollfd Watched[2] = {{Fd, static_cast<short>(ToWrite ? POLLOUT : POLLIN), 0},
+                       {WakeReadFd, POLLIN, 0}};
+  while (Interrupts.load() <= Heard) {
+    if (poll(Watched, 2, -1) < 0 && errno != EINTR) {
+      break;  // the call that follows says what is wrong
+    }
+    if (Watched[0].revents != 0) {
+      break;
+    }
+    if (Watched[1].revents != 0) {
+      DrainWakes();
+    }
+  }
+  return Interrupts.load() > Heard;
+}
+
+// A descriptor of the wake pipe that is none of the console's three, one
+// of which it takes when that one was closed.
+int ApartFromStreams(int Fd) {
+  if (Fd != InputFd && Fd != OutputFd && Fd != ErrorFd) {
+    return Fd;
+  }
+  const int Highest = InputFd > OutputFd ? (InputFd > ErrorFd ? InputFd : ErrorFd)
+                                         : (OutputFd > ErrorFd ? OutputFd : ErrorFd);
+  // The copy shares the pipe's non-blocking state.
+  const int Moved = fcntl(Fd, F_DUPFD_CLOEXEC, Highest + 1);
+  close(Fd);
+  return Moved;
 }
 
 }  // namespace
@@ -74,27 +128,77 @@ void Start(int NewInputFd, int NewOutputFd, int NewErrorFd) {
   InputFd = NewInputFd;
   OutputFd = NewOutputFd;
   ErrorFd = NewErrorFd;
-  Interrupts = 0;
+  Interrupts.store(0);
+  if (Before.Held) {
+    // Opened again before the process was given back: what was taken stays
+    // taken, and what it was before stays recorded.
+    DrainWakes();
+    return;
+  }
   sigemptyset(&InterruptOnly);
   sigaddset(&InterruptOnly, SIGINT);
+  sigemptyset(&WriteSignals);
+  sigaddset(&WriteSignals, SIGPIPE);
+  sigaddset(&WriteSignals, SIGXFSZ);
+
+  int Wake[2];
+  if (pipe2(Wake, O_CLOEXEC | O_NONBLOCK) == 0) {
+    WakeReadFd = ApartFromStreams(Wake[0]);
+    WakeWriteFd.store(ApartFromStreams(Wake[1]));
+  }
 
   // A job that its shell started with Ctrl+C ignored is meant to outlive it.
-  struct sigaction Action;  // filled in by the first call
-  sigaction(SIGINT, nullptr, &Action);
+  sigaction(SIGINT, nullptr, &Before.Interrupt);
+  struct sigaction Action {};
   Action.sa_flags = 0;  // no SA_RESTART: a blocked write must return
   sigemptyset(&Action.sa_mask);
-  if (Action.sa_handler != SIG_IGN) {
+  Before.InterruptHandled = Before.Interrupt.sa_handler != SIG_IGN;
+  if (Before.InterruptHandled) {
     Action.sa_handler = OnInterrupt;
     sigaction(SIGINT, &Action, nullptr);
   }
-  // A parent's blocked mask would otherwise make Ctrl+C do nothing.
-  sigprocmask(SIG_UNBLOCK, &InterruptOnly, &WaitMask);
-  sigdelset(&WaitMask, SIGINT);
   // A reader that went away, or a file grown to its size limit, is a failed
-  // write (error 101), not a silent death.
-  Action.sa_handler = SIG_IGN;
-  sigaction(SIGPIPE, &Action, nullptr);
-  sigaction(SIGXFSZ, &Action, nullptr);
+  // write (error 101), not a silent death. The signals are blocked in this
+  // thread alone: the program's other threads keep their own handling.
+  pthread_sigmask(SIG_BLOCK, &WriteSignals, &Before.Mask);
+  // A parent's blocked mask would otherwise make Ctrl+C do nothing.
+  pthread_sigmask(SIG_UNBLOCK, &InterruptOnly, nullptr);
+  BrokenPipeRaised = false;
+  FileTooLargeRaised = false;
+  Before.Held = true;
+}
+
+void GiveBack() {
+  if (!Before.Held) {
+    return;
+  }
+  Before.Held = false;
+  if (Before.InterruptHandled) {
+    sigaction(SIGINT, &Before.Interrupt, nullptr);
+  }
+  // A signal that a failed write raised waits, blocked; ignoring it drops
+  // it, before the mask that would let it in is given back.
+  for (const auto& [Signal, Raised] :
+       {std::pair{SIGPIPE, BrokenPipeRaised}, std::pair{SIGXFSZ, FileTooLargeRaised}}) {
+    if (Raised) {
+      struct sigaction Ignore {};
+      Ignore.sa_handler = SIG_IGN;
+      sigemptyset(&Ignore.sa_mask);
+      struct sigaction Was {};
+      sigaction(Signal, &Ignore, &Was);
+      sigaction(Signal, &Was, nullptr);
+    }
+  }
+  pthread_sigmask(SIG_SETMASK, &Before.Mask, nullptr);
+  // The handler is no longer called: the pipe can go.
+  const int WakeWrite = WakeWriteFd.exchange(-1);
+  if (WakeWrite >= 0) {
+    close(WakeWrite);
+  }
+  if (WakeReadFd >= 0) {
+    close(WakeReadFd);
+    WakeReadFd = -1;
+  }
 }
 
 ReadResult Read(unsigned char* Buffer, std::size_t Size) {
@@ -119,7 +223,7 @@ std::size_t Write(Stream To, const char* Data, std::size_t Length, bool GiveUpOn
   const int Fd = FdOf(To);
   const std::size_t Total = Length;
   // The interrupts this write outlives: one more than now, or none.
-  const std::sig_atomic_t Outlived = Interrupts + (GiveUpOnInterrupt ? 0 : 1);
+  const int Outlived = Interrupts.load() + (GiveUpOnInterrupt ? 0 : 1);
   while (Length > 0) {
     const ssize_t Written = write(Fd, Data, Length);
     if (Written > 0) {
@@ -129,16 +233,18 @@ std::size_t Write(Stream To, const char* Data, std::size_t Length, bool GiveUpOn
       // A full non-blocking descriptor: wait until it takes more.
       WaitFor(Fd, true, Outlived);
     } else if (Written == 0 || errno != EINTR) {
+      BrokenPipeRaised = BrokenPipeRaised || (Written < 0 && errno == EPIPE);
+      FileTooLargeRaised = FileTooLargeRaised || (Written < 0 && errno == EFBIG);
       return Total - Length;
     }
-    if (Interrupts > Outlived) {
+    if (Interrupts.load() > Outlived) {
       return Total - Length;
     }
   }
   return Total;
 }
 
-bool InterruptPending() { return Interrupts != 0; }
+bool InterruptPending() { return Interrupts.load() != 0; }
 
 bool IsTerminal(Stream Which) { return isatty(FdOf(Which)) == 1; }
 

@@ -96,6 +96,9 @@ namespace textdialogue::platform {
 
 void Start(int /*InputFd*/, int /*OutputFd*/, int /*ErrorFd*/) {}
 
+// The page's worker has no signals; nothing was taken.
+void GiveBack() {}
+
 ReadResult Read(unsigned char* Buffer, std::size_t Size) {
   const int Got = WebRead(Buffer, static_cast<int>(Size));
   if (Got == -1) {

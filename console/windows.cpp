@@ -38,6 +38,8 @@ std::atomic<long> CancelAt{0};
 std::atomic<bool> OnView{false};
 // The thread of the latest Ctrl+C, for the process to end after it.
 std::atomic<HANDLE> HandlerThread{nullptr};
+// The control handler is in the process's list, from Start to GiveBack.
+bool HandlerAdded = false;
 
 bool IsConsole(HANDLE Handle) {
   DWORD Mode = 0;
@@ -124,9 +126,20 @@ void Start(int NewInputFd, int NewOutputFd, int NewErrorFd) {
                   FALSE, DUPLICATE_SAME_ACCESS);
   if (InterruptEvent == nullptr) {
     InterruptEvent = CreateEventA(nullptr, FALSE, FALSE, nullptr);
-    SetConsoleCtrlHandler(windows::OnControl, TRUE);
   }
   ResetEvent(InterruptEvent);
+  if (!HandlerAdded) {
+    HandlerAdded = SetConsoleCtrlHandler(windows::OnControl, TRUE) != 0;
+  }
+}
+
+// The process's handlers are a list that Start added one to: taking it out
+// leaves the list, and what Ctrl+C does, as it was.
+void GiveBack() {
+  if (HandlerAdded) {
+    SetConsoleCtrlHandler(windows::OnControl, FALSE);
+    HandlerAdded = false;
+  }
 }
 
 ReadResult Read(unsigned char* Buffer, std::size_t Size) {

@@ -45,7 +45,7 @@ install(FILES ${CMAKE_CURRENT_LIST_DIR}/copyright ${CMAKE_BINARY_DIR}/changelog.
 # Static linking is deliberate (start-up cost); the override says so to lintian,
 # in the one form lintian sees here: a static PIE looks to it like a shared
 # library lacking its prerequisites, a fixed-address program like what it is.
-if(HARDENING_STATIC_PIE)
+if(TEXTDIALOGUE_HARDENING_STATIC_PIE)
   set(LINTIAN_TAG shared-library-lacks-prerequisites)
 else()
   set(LINTIAN_TAG statically-linked-binary)

@@ -3,10 +3,13 @@
 // Backspace, Ctrl+U and Ctrl+W, hands the line to the program at Enter,
 // turns Ctrl+C into an interrupt and Ctrl+D at a line's start into the end
 // of input, as a Unix terminal's line mode does. The program runs in a
-// worker (worker.js).
+// worker (worker.js); the controls around the terminal are controls.js's.
 "use strict";
 
-const term = new Terminal({ cols: 80, rows: 24, scrollback: 100000, convertEol: true });
+// Its columns follow the page's width (controls.js), its font stays readable.
+const term = new Terminal({
+  cols: 80, rows: 24, scrollback: 100000, convertEol: true, fontSize: 15,
+});
 const chooser = document.getElementById("program");
 const runButton = document.getElementById("run");
 const box = document.getElementById("report");
@@ -27,6 +30,7 @@ let mailbox = null; // Uint8Array the typed lines go through
 let line = []; // the line being typed: [{ bytes, erase }]
 let queue = []; // lines handed over and not yet in the mailbox; null ends input
 let column = 0; // where the terminal's line mode puts the cursor: no wrapping
+let lastReport = null; // the run's report, kept for its status line
 
 // Shows Data (a string or bytes), following the column as the line mode
 // does, which a tab's erasing needs.
@@ -185,9 +189,8 @@ function typed(data) {
 
 // Ctrl+C with text selected copies it (the browser's own copy), and is no
 // interrupt.
-term.attachCustomKeyEventHandler(
-  (event) => !(event.ctrlKey && event.key.toLowerCase() === "c" && term.hasSelection()),
-);
+term.attachCustomKeyEventHandler((event) => Controls.takesKey(event) &&
+  !(event.ctrlKey && event.key.toLowerCase() === "c" && term.hasSelection()));
 term.onData(typed);
 
 function showOutput(bytes) {
@@ -197,18 +200,26 @@ function showOutput(bytes) {
   });
 }
 
-function ended(status) {
+// Ends the run with Line, on a line of its own; the text stays until the
+// next run.
+function finish(line, done) {
   app.running = false;
   app.reading = false;
   worker.terminate();
-  // The status on a line of its own; the text stays until the next run.
   term.write("", () => {
     const lineEnd = term.buffer.active.cursorX === 0 ? "" : "\r\n";
-    show(`${lineEnd}[exit status ${status}]\r\n`, () => {
-      app.status = status;
-      chooser.disabled = false;
-      runButton.disabled = false;
+    show(`${lineEnd}${line}\r\n`, () => {
+      done();
+      Controls.ended();
     });
+  });
+}
+
+// The status line carries the report too, once its box is closed.
+function ended(status) {
+  const report = lastReport === null ? "" : `: ${lastReport}`;
+  finish(`[exit status ${status}${report}]`, () => {
+    app.status = status;
   });
 }
 
@@ -226,17 +237,26 @@ function heard(message) {
       term.write("", () => {
         app.reading = app.running && queue.length === 0 &&
           Atomics.load(control, Words.kind) === Words.empty;
+        if (app.reading) {
+          Controls.waiting();
+        }
       });
       break;
     case "report":
       term.write("", () => {
         document.getElementById("report-text").textContent = data.text;
         app.report = data.text;
+        lastReport = data.text;
         box.showModal();
       });
       break;
     case "exit":
       ended(data.status);
+      break;
+    case "failed":
+      // The program's .wasm could not be had or compiled.
+      finish(`[${chooser.value} could not be loaded: ${chooser.value}.wasm is missing, ` +
+        `damaged or refused by the server (${data.text})]`, () => {});
       break;
   }
 }
@@ -256,21 +276,18 @@ function run() {
   queue = [];
   term.reset();
   column = 0;
+  lastReport = null;
   app.status = null;
   app.reading = false;
   app.running = true;
-  chooser.disabled = true;
-  runButton.disabled = true;
+  Controls.started();
   worker = new Worker("worker.js");
   worker.onmessage = heard;
   worker.onerror = (event) => {
     // A program that has ended throws its status out of the worker's script.
     event.preventDefault();
     if (app.running) {
-      app.running = false;
-      show(`\r\n[the program failed: ${event.message}]\r\n`);
-      chooser.disabled = false;
-      runButton.disabled = false;
+      finish(`[the program failed: ${event.message}]`, () => {});
     }
   };
   worker.postMessage({ program: chooser.value, control: control.buffer, mailbox: shared });
@@ -284,10 +301,4 @@ for (const program of Programs) {
   chooser.append(option);
 }
 term.open(document.getElementById("terminal"));
-if (self.crossOriginIsolated) {
-  runButton.addEventListener("click", run);
-} else {
-  document.getElementById("isolation").hidden = false;
-  chooser.disabled = true;
-  runButton.disabled = true;
-}
+Controls.load();

@@ -12,6 +12,16 @@ onmessage = (event) => {
     taken: 0, // of the mailbox's bytes
     posted: 0, // output bytes sent to the page
     onExit: (status) => postMessage({ kind: "exit", status }),
+    // A .wasm that cannot be had or compiled stops the program before it
+    // starts; the page says so.
+    onRuntimeInitialized: () => {
+      self.Module.started = true;
+    },
+    onAbort: (what) => {
+      if (!self.Module.started) {
+        postMessage({ kind: "failed", text: String(what) });
+      }
+    },
   };
   importScripts(`${program}.js`);
 };

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
@@ -473,34 +474,60 @@ std::string OutputOf(const std::string& Command) {
   return Text;
 }
 
-// The words of a rendered page but its title and foot lines (which fill
-// the width): bold and underlining dropped, and a word broken after a hyphen
-// at a line's end joined again.
-std::vector<std::string> WordsOf(const std::string& Rendered) {
+// The lines of a rendered page but its title and foot lines (which fill
+// the width), bold and underlining dropped, with a plain "-" for the hyphen
+// and the minus, a space for a space that does not break, and each run of
+// blanks one space.
+std::vector<std::string> BodyOf(const std::string& Rendered) {
   std::string Plain;
   for (const char C : Rendered) {
     if (C == '\b') {
-      Plain.pop_back();  // a character struck over: the second one stays
+      // A character struck over (in UTF-8, of one byte or more): the second
+      // one stays.
+      while (!Plain.empty() && (static_cast<unsigned char>(Plain.back()) & 0xC0U) == 0x80U) {
+        Plain.pop_back();
+      }
+      if (!Plain.empty()) {
+        Plain.pop_back();
+      }
     } else {
       Plain += C;
+    }
+  }
+  for (const auto& [Shown, Plainly] :
+       {std::pair{"\u2010", "-"}, std::pair{"\u2212", "-"}, std::pair{"\u00a0", " "}}) {
+    const std::string_view Mark = Shown;
+    for (std::size_t At = 0; (At = Plain.find(Mark, At)) != std::string::npos;) {
+      Plain.replace(At, Mark.size(), Plainly);
     }
   }
   std::vector<std::string> Body;
   std::istringstream Lines(Plain);
   for (std::string Line; std::getline(Lines, Line);) {
-    if (!Body.empty() || Line.find_first_not_of(' ') != std::string::npos) {
-      Body.push_back(Line);
+    std::string Folded;
+    std::istringstream Split(Line);
+    for (std::string Word; Split >> Word;) {
+      Folded += (Folded.empty() ? "" : " ") + Word;
+    }
+    if (!Body.empty() || !Folded.empty()) {
+      Body.push_back(Folded);
     }
   }
-  while (!Body.empty() && Body.back().find_first_not_of(' ') == std::string::npos) {
+  while (!Body.empty() && Body.back().empty()) {
     Body.pop_back();
   }
   if (Body.size() < 2) {
     throw std::runtime_error("a page rendered as nothing: " + Plain);
   }
+  return {Body.begin() + 1, Body.end() - 1};
+}
+
+// The words of a page's lines, a word broken after a hyphen at a line's
+// end joined again.
+std::vector<std::string> WordsOf(const std::vector<std::string>& Body) {
   std::vector<std::string> Words;
   bool Joining = false;
-  for (const std::string& Line : std::vector(Body.begin() + 1, Body.end() - 1)) {
+  for (const std::string& Line : Body) {
     std::istringstream Split(Line);
     for (std::string Word; Split >> Word; Joining = false) {
       if (Joining) {
@@ -509,11 +536,56 @@ std::vector<std::string> WordsOf(const std::string& Rendered) {
         Words.push_back(Word);
       }
     }
-    const std::string& Last = Words.empty() ? "" : Words.back();
-    Joining = !Line.empty() && !std::isspace(static_cast<unsigned char>(Line.back())) &&
-              (Last.ends_with("-") || Last.ends_with("\u2010")) && Last.size() > 1;
+    Joining = !Words.empty() && Words.back().size() > 1 && Words.back().ends_with("-");
   }
   return Words;
+}
+
+// The texts a page quotes in a font of their own and that hold a blank (a
+// command, a prompt, the report), as rendered: the line's arguments side by
+// side, the escapes it uses read.
+std::vector<std::string> QuotedTexts(const std::string& Page) {
+  static const std::regex FontLine(R"(^\.(B|I|BR|RB|BI|IB|IR|RI) (.*"[^"]* [^"]*".*)$)");
+  static const std::vector<std::pair<std::string, std::string>> Escapes{
+      {"\\-", "-"}, {"\\ ", " "}, {"\\(lq", "\u201c"}, {"\\(rq", "\u201d"}, {"\\&", ""}};
+  std::vector<std::string> All;
+  std::istringstream Lines(TextOf(Page));
+  bool Filled = true;
+  for (std::string Line; std::getline(Lines, Line);) {
+    Filled = Line == ".nf" ? false : Line == ".fi" ? true : Filled;
+    std::smatch Match;
+    if (!Filled || !std::regex_match(Line, Match, FontLine)) {
+      continue;
+    }
+    std::string Text;
+    const std::string Arguments = Match[2];
+    bool Quoted = false;
+    for (std::size_t At = 0; At < Arguments.size(); ++At) {
+      if (Arguments[At] == '"') {
+        Quoted = !Quoted;
+        continue;
+      }
+      if (Arguments[At] == ' ' && !Quoted) {
+        continue;  // between arguments, which are set side by side
+      }
+      const auto Escape = std::ranges::find_if(Escapes, [&](const auto& E) {
+        return Arguments.compare(At, E.first.size(), E.first) == 0;
+      });
+      if (Escape != Escapes.end()) {
+        Text += Escape->second;
+        At += Escape->first.size() - 1;
+      } else {
+        Text += Arguments[At];
+      }
+    }
+    std::string Folded;
+    std::istringstream Split(Text);
+    for (std::string Word; Split >> Word;) {
+      Folded += (Folded.empty() ? "" : " ") + Word;
+    }
+    All.push_back(Folded);
+  }
+  return All;
 }
 
 struct Renderer {
@@ -528,26 +600,46 @@ const std::vector<Renderer> Renderers{
     {"mandoc", "mandoc -Tutf8 -Owidth="},
 };
 
-class Rendering : public ::testing::TestWithParam<std::tuple<std::string, Renderer>> {};
+class Rendering : public ::testing::TestWithParam<std::tuple<std::string, Renderer>> {
+ protected:
+  // The page's lines rendered Width columns wide.
+  [[nodiscard]] std::vector<std::string> Render(int Width) const {
+    const auto& [Page, With] = GetParam();
+    // The build's values (version, date, the other pages) as one short word.
+    return BodyOf(OutputOf("sed 's/@[A-Z_]*@/X/g' " + Source + "/" + Page + " | " + With.Command +
+                           std::to_string(Width) + (With.Name == "man" ? "n" : "") +
+                           " 2>/dev/null"));
+  }
+
+  static constexpr std::array Widths{60, 66, 72, 80, 100};
+};
 
 // Rendered at any common width, a page breaks lines only between words (or
-// after a hyphen of the text): no word, and so no report or command it
-// quotes, is hyphenated across two lines.
+// after a hyphen of the text): no word is hyphenated across two lines.
 TEST_P(Rendering, BreaksNoWord) {
-  const auto& [Page, With] = GetParam();
-  // The build's values (version, date, the other pages) as one short word.
-  const std::string Filled = "sed 's/@[A-Z_]*@/X/g' " + Source + "/" + Page + " | ";
-  const auto Render = [&](int Width) {
-    return WordsOf(OutputOf(Filled + With.Command + std::to_string(Width) +
-                            (With.Name == "man" ? "n" : "") + " 2>/dev/null"));
-  };
-  const std::vector<std::string> Whole = Render(1000);
-  for (const int Width : {60, 66, 72, 80, 100}) {
-    const std::vector<std::string> Words = Render(Width);
+  const std::string& Page = std::get<0>(GetParam());
+  const std::vector<std::string> Whole = WordsOf(Render(1000));
+  for (const int Width : Widths) {
+    const std::vector<std::string> Words = WordsOf(Render(Width));
     const auto [Got, Wanted] = std::ranges::mismatch(Words, Whole);
     EXPECT_TRUE(Got == Words.end() && Wanted == Whole.end())
         << Page << " at " << Width << " columns shows " << (Got == Words.end() ? "nothing" : *Got)
         << " where it reads " << (Wanted == Whole.end() ? "nothing" : *Wanted);
+  }
+}
+
+// A command, a prompt or the report that a page quotes stays on one line.
+TEST_P(Rendering, KeepsEachQuotedTextOnOneLine) {
+  const std::string& Page = std::get<0>(GetParam());
+  const std::vector<std::string> Texts = QuotedTexts(Page);
+  ASSERT_FALSE(Texts.empty()) << Page << " quotes nothing";
+  for (const int Width : Widths) {
+    const std::vector<std::string> Body = Render(Width);
+    for (const std::string& Text : Texts) {
+      EXPECT_TRUE(std::ranges::any_of(
+          Body, [&](const std::string& Line) { return Line.find(Text) != std::string::npos; }))
+          << Page << " at " << Width << " columns breaks " << Text;
+    }
   }
 }
 

@@ -156,6 +156,8 @@ void Start(int /*InputFd*/, int /*OutputFd*/, int /*ErrorFd*/) {
   memory::Running.Start(memory::Input, memory::Fed);
 }
 
+void GiveBack() {}
+
 ReadResult Read(unsigned char* Buffer, std::size_t Size) {
   const std::size_t From = memory::Running.Delivered();
   const ReadResult Got = memory::Running.Read(Size);

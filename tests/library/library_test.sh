@@ -7,7 +7,10 @@
 # Then builds the example program against it in each way a user would (the
 # CMake package, pkg-config and a plain compiler command, the source tree as
 # a subproject), with g++ and with clang++, into OUT/<way>-<compiler>/, where
-# the example tests run them.
+# the example tests run them; takes the tree into parent projects whose own
+# options share the library's old names; and builds a program of its own
+# outside the tree (outside/) in four ways with each compiler, and runs its
+# rows.
 # Usage: library_test.sh BUILD OUT
 set -euo pipefail
 export LC_ALL=C
@@ -37,6 +40,9 @@ archive=$prefix/$libdir/libtextdialogue.a
 targets=$prefix/$libdir/cmake/textdialogue/textdialogue-targets.cmake
 # The users' definitions are theirs: the console's own stay inside it.
 ! grep -q INTERFACE_COMPILE_DEFINITIONS "$targets" || fail "the imported target defines macros"
+includes=$(sed -n 's/^ *INTERFACE_INCLUDE_DIRECTORIES "\(.*\)"$/\1/p' "$targets")
+# shellcheck disable=SC2016 # CMake's variable, as the file says it
+[[ $includes == '${_IMPORT_PREFIX}/include' ]] || fail "the imported target's include folders: $includes"
 
 bash "$source/tests/library/archive_check.sh" "$archive" nm objdump readelf
 
@@ -155,4 +161,105 @@ cmake --build "$folder/build" >/dev/null
 got=$("$folder/build/clocktime" <<<"615")
 [[ $got == "Minutes since midnight? It is 10:15." ]] || fail "fetched with FetchContent, it wrote: $got"
 ! find "$folder/build" -name vacation -type f | grep -q . || fail "FetchContent built the programs"
+
+# Parent projects that take the tree with add_subdirectory: one with options
+# of its own named as the library's once were (WARNINGS_AS_ERRORS=ON,
+# PROGRAMS_STATIC=OFF), tests (BUILD_TESTING) and BUILD_FUZZERS on; the same
+# without the tree; and a plain one.
+parents=$work/parents
+mkdir -p "$parents/own" "$parents/none" "$parents/plain"
+cat >"$parents/none/CMakeLists.txt" <<'END'
+cmake_minimum_required(VERSION 3.25)
+project(parent LANGUAGES CXX)
+option(WARNINGS_AS_ERRORS "The parent's own" ON)
+option(PROGRAMS_STATIC "The parent's own" OFF)
+include(CTest)
+set(BUILD_FUZZERS ON)
+END
+{ cat "$parents/none/CMakeLists.txt"; echo "add_subdirectory(\"$source\" textdialogue)"; } >"$parents/own/CMakeLists.txt"
+printf 'cmake_minimum_required(VERSION 3.25)\nproject(parent LANGUAGES CXX)\nadd_subdirectory("%s" textdialogue)\n' \
+  "$source" >"$parents/plain/CMakeLists.txt"
+for parent in own none plain; do
+  cmake -S "$parents/$parent" -B "$parents/$parent/build" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null 2>&1 || fail "the parent project $parent does not configure"
+done
+# The names in a build's cache.
+cache_names() {
+  sed -n 's/^\([^#/][^:=]*\)[:=].*/\1/p' "$1/CMakeCache.txt" | sort -u
+}
+# What the tree adds to the parent's cache: entries of its own, and CMake's
+# (of CMake's modules and of the project command).
+gained=$(comm -13 <(cache_names "$parents/none/build") <(cache_names "$parents/own/build") |
+  grep -Ev '^(TEXTDIALOGUE_|CMAKE_|_GNUInstallDirs_|console-dialogues_(BINARY_DIR|SOURCE_DIR|IS_TOP_LEVEL)$)' |
+  tr '\n' ' ' || true)
+[[ -z $gained ]] || fail "as a subproject the tree adds to the parent's cache: $gained"
+# The library's compile commands, each build's folder named alike.
+library_commands() {
+  python3 -c 'import json, sys
+for entry in sorted(json.load(open(sys.argv[1] + "/compile_commands.json")), key=lambda e: e["file"]):
+    if "/textdialogue.dir/" in entry["command"]:
+        print(entry["command"].replace(sys.argv[1], "BUILD"))' "$1"
+}
+plain=$(library_commands "$parents/plain/build")
+[[ -n $plain ]] || fail "the plain parent compiles no library"
+[[ $(library_commands "$parents/own/build") == "$plain" ]] ||
+  fail "the parent's options change the library's: $(library_commands "$parents/own/build"); plain: $plain"
+# Hardened as the programs are, whatever the parent says.
+read -ra hardening < <(sed -n 's/^compile //p' "$build/program-flags.txt")
+for flag in "${hardening[@]}"; do
+  [[ " $plain " == *" $flag "* ]] || fail "as a subproject the library is built without $flag: $plain"
+done
+tests=$(cd "$parents/own/build" && ctest -N | sed -n 's/^Total Tests: //p')
+[[ $tests == 0 ]] || fail "with the parent's BUILD_TESTING on the tree added $tests tests"
+added=$(cmake --build "$parents/own/build" --target help | sed -n 's/^\.\.\. \([^ ]*\).*/\1/p' |
+  grep -Ev '^(all|clean|depend|edit_cache|rebuild_cache|list_install_components|install(/.*)?|test|textdialogue|Continuous.*|Experimental.*|Nightly.*|.*\.(o|i|s))$' |
+  tr '\n' ' ' || true)
+[[ -z $added ]] || fail "with the parent's BUILD_TESTING and BUILD_FUZZERS on the tree added targets: $added"
+
+# A program of one's own outside the tree, built against the installed
+# package with the CMake package and with pkg-config, and with the source
+# as a subproject and fetched from a repository (a local one, which
+# FetchContent clones as it would a remote one); its rows run in each.
+outside=$source/tests/library/outside
+repository=$work/textdialogue-repository
+mkdir -p "$repository"
+if git -C "$source" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+  # What a commit of the tree as it is now would hold.
+  (cd "$source" && git ls-files -z --cached --others --exclude-standard |
+    while IFS= read -r -d '' file; do [[ -e $file ]] && printf '%s\0' "$file"; done |
+    tar --null -T - -cf -) | tar -C "$repository" -xf -
+else
+  tar -C "$source" --exclude=./build -cf - . | tar -C "$repository" -xf -
+fi
+git -C "$repository" init -q -b main
+git -C "$repository" add -A
+git -C "$repository" -c user.name=test -c user.email=test@example.invalid commit -qm "the library"
+for compiler in g++ clang++; do
+  for way in find-package pkg-config subproject fetch-content; do
+    folder=$work/party-$way-$compiler
+    case $way in
+      pkg-config)
+        mkdir -p "$folder"
+        # shellcheck disable=SC2046 # pkg-config's words
+        "$compiler" -std=c++20 -Wall -Wextra -Werror $(pkg-config --cflags textdialogue) \
+          "$outside/party_test.cpp" "$outside/party.cpp" $(pkg-config --libs textdialogue) -pthread \
+          -o "$folder/party_test" || fail "the program outside does not build with pkg-config and $compiler"
+        ;;
+      *)
+        case $way in
+          find-package) found=(-DCMAKE_PREFIX_PATH="$prefix") ;;
+          subproject) found=(-DTEXTDIALOGUE_SOURCE="$source") ;;
+          fetch-content) found=(-DTEXTDIALOGUE_REPOSITORY="file://$repository") ;;
+        esac
+        cmake -S "$outside" -B "$folder" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER="$compiler" \
+          "${found[@]}" >/dev/null || fail "the program outside does not configure ($way, $compiler)"
+        cmake --build "$folder" >/dev/null || fail "the program outside does not build ($way, $compiler)"
+        ;;
+    esac
+    "$folder/party_test" 2>"$folder/rows.txt" || {
+      cat "$folder/rows.txt" >&2
+      fail "the program outside fails its rows ($way, $compiler)"
+    }
+  done
+done
 echo "library test passed"

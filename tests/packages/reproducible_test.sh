@@ -90,6 +90,20 @@ for f in "${files[@]}"; do
   [[ $(sha256sum <"$a/$f") == "$(sha256sum <"$b/$f")" ]] || fail "$f differs between the builds"
 done
 
+# A page-only build installs the page's own packages from npm's lockfile,
+# none of those only the tests use.
+if [[ $preset == web ]]; then
+  python3 - "$source/web/package-lock.json" "$a/web/npm/node_modules" <<'CHECK' ||
+import json, os, sys
+lock, installed = json.load(open(sys.argv[1])), sys.argv[2]
+wrong = [name for name, entry in lock["packages"].items() if name and
+         os.path.isdir(os.path.join(installed, os.path.relpath(name, "node_modules"))) ==
+         entry.get("dev", False)]
+sys.exit(f"installed or missing against the lockfile: {wrong}" if wrong else 0)
+CHECK
+    fail "the page-only build's npm packages"
+fi
+
 # Every member of the package, and every file in it, carries Time.
 stamped() {
   local package=$1 time=$2 stamp line

@@ -404,6 +404,46 @@ TEST_F(DialogueThread, OtherEventsAreLeftToTheSystem) {
   EXPECT_EQ(Status.get(), -1);  // the dialogue went on to its end
 }
 
+// Close, and an end handed to the program's own end handler, take the
+// control handler out of the process's list again, where the console put it.
+struct EndCase {
+  std::string Answer;
+  int Status;  // -1: Close returned
+
+  friend void PrintTo(const EndCase& Case, std::ostream* To) {
+    *To << ::testing::PrintToString(Case.Answer);
+  }
+};
+
+class GivenBackTest : public DialogueThread, public ::testing::WithParamInterface<EndCase> {};
+
+TEST_P(GivenBackTest, TakesTheControlHandlerOutAtTheEnd) {
+  bool Listed = false;
+  auto Status = Start([&Listed] {
+    // Only a handler in the list can be taken out: put it back at once.
+    Listed = SetConsoleCtrlHandler(textdialogue::windows::OnControl, FALSE) != 0;
+    SetConsoleCtrlHandler(textdialogue::windows::OnControl, TRUE);
+    textdialogue::ReadInteger();
+    textdialogue::SkipRestOfLine();
+    textdialogue::CheckIo();
+    textdialogue::Close();
+  });
+  DWORD Written = 0;
+  WriteFile(InputWrite, GetParam().Answer.data(), static_cast<DWORD>(GetParam().Answer.size()),
+            &Written, nullptr);
+  ASSERT_EQ(Status.wait_for(Generous), std::future_status::ready);
+  EXPECT_EQ(Status.get(), GetParam().Status);
+  EXPECT_TRUE(Listed) << "the console added no control handler";
+  EXPECT_EQ(SetConsoleCtrlHandler(textdialogue::windows::OnControl, FALSE), FALSE)
+      << "the control handler is still in the list";
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, GivenBackTest,
+                         ::testing::Values(EndCase{"5\r\n", -1}, EndCase{"x\r\n", 106}),
+                         [](const auto& Info) {
+                           return Info.param.Status < 0 ? "Close" : "Error";
+                         });
+
 INSTANTIATE_TEST_SUITE_P(Events, ControlTest, ::testing::Values(CTRL_C_EVENT, CTRL_BREAK_EVENT),
                          [](const auto& Info) {
                            return Info.param == CTRL_C_EVENT ? "CtrlC" : "CtrlBreak";

@@ -150,6 +150,7 @@ for (const [index, c] of Page.cases.entries()) {
     await start();
     await type(c.keys);
     let shown = native.screen;
+    let statusLine = `[exit status ${c.status}]`;
     if (c.status === 100 || c.status === 106) {
       const box = await closeBox(index % 2 === 0 ? "Enter" : "Escape");
       const lines = shown.split("\n");
@@ -158,12 +159,14 @@ for (const [index, c] of Page.cases.entries()) {
       assert.deepEqual(box, { text: report, title: "Error", open: true, modal: true, button: "OK",
         waited: true });
       shown = lines.join("\n");
+      // The status line keeps the report once its box is closed.
+      statusLine = `[exit status ${c.status}: ${report}]`;
     }
     await page.waitForFunction(() => app.status !== null);
     const status = await page.evaluate(() => app.status);
     const screen = await page.evaluate(() => app.screen());
     assert.equal(status, c.status);
-    const expected = `${shown === "" ? "" : `${shown}\n`}[exit status ${c.status}]`;
+    const expected = `${shown === "" ? "" : `${shown}\n`}${statusLine}`;
     assert.equal(screen, expected);
   });
 }

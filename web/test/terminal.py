@@ -16,7 +16,7 @@ import sys
 import termios
 import time
 
-PSELECT6 = 270  # x86-64: where the programs wait for input
+POLL = 7  # x86-64: where the programs wait for input
 
 program, groups = sys.argv[1], json.loads(sys.argv[2])
 # The parent keeps the terminal's side too, to see how much typed input
@@ -75,7 +75,7 @@ def waiting_or_ended(limit=60.0):
             return False
         with open(f"/proc/{pid}/syscall") as state:
             call = state.read().split()[0]
-        if call != "running" and unread() == 0 and int(call) == PSELECT6:
+        if call != "running" and unread() == 0 and int(call) == POLL:
             return True
         time.sleep(0.001)
     raise SystemExit(f"{program} did not wait for input within {limit} s")
