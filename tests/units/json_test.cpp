@@ -13,10 +13,11 @@
 namespace {
 
 struct StringCase {
+  std::string Name;
   std::string Json;
   std::string Text;
 
-  friend void PrintTo(const StringCase& C, std::ostream* To) { *To << C.Json; }
+  friend void PrintTo(const StringCase& C, std::ostream* To) { *To << C.Name; }
 };
 
 class JsonStringTest : public ::testing::TestWithParam<StringCase> {};
@@ -25,20 +26,23 @@ TEST_P(JsonStringTest, EscapesBecomeTheirCharacters) {
   EXPECT_EQ(json::Read(GetParam().Json, "t.json").String(), GetParam().Text);
 }
 
-INSTANTIATE_TEST_SUITE_P(Escapes, JsonStringTest,
-                         ::testing::Values(StringCase{R"("plain")", "plain"},
-                                           StringCase{R"("\n\r\t\b\f")", "\n\r\t\b\f"},
-                                           StringCase{R"("\"\\\/")", "\"\\/"},
-                                           StringCase{R"("\u0003\u001a\u007f")", "\x03\x1a\x7f"},
-                                           StringCase{R"("\u00e9\u20AC")", "\xc3\xa9\xe2\x82\xac"},
-                                           StringCase{"\"caf\xc3\xa9\"", "caf\xc3\xa9"},
-                                           StringCase{R"("")", ""}));
+INSTANTIATE_TEST_SUITE_P(
+    Escapes, JsonStringTest,
+    ::testing::Values(StringCase{"Plain", R"("plain")", "plain"},
+                      StringCase{"ControlEscapes", R"("\n\r\t\b\f")", "\n\r\t\b\f"},
+                      StringCase{"QuoteAndSlashes", R"("\"\\\/")", "\"\\/"},
+                      StringCase{"ControlCodes", R"("\u0003\u001a\u007f")", "\x03\x1a\x7f"},
+                      StringCase{"NonAscii", R"("\u00e9\u20AC")", "\xc3\xa9\xe2\x82\xac"},
+                      StringCase{"Utf8AsItIs", "\"caf\xc3\xa9\"", "caf\xc3\xa9"},
+                      StringCase{"Empty", R"("")", ""}),
+    [](const auto& Info) { return Info.param.Name; });
 
 struct ErrorCase {
+  std::string Name;
   std::string Json;
   std::string Message;
 
-  friend void PrintTo(const ErrorCase& C, std::ostream* To) { *To << C.Json; }
+  friend void PrintTo(const ErrorCase& C, std::ostream* To) { *To << C.Name; }
 };
 
 class JsonErrorTest : public ::testing::TestWithParam<ErrorCase> {};
@@ -54,19 +58,21 @@ TEST_P(JsonErrorTest, NamesThePlaceOfWhatIsWrong) {
 
 INSTANTIATE_TEST_SUITE_P(
     Refused, JsonErrorTest,
-    ::testing::Values(ErrorCase{"", "t.json:1:1: the text ends where a value was due"},
-                      ErrorCase{"{\"a\": 1,\n }", "t.json:2:2: expected a string"},
-                      ErrorCase{"[1 2]", "t.json:1:4: expected ']'"},
-                      ErrorCase{"{\"a\": 1, \"a\": 2}", "t.json:1:16: a second member \"a\""},
-                      ErrorCase{"\"a\nb\"",
-                                "t.json:2:1: a control character in a string: "
-                                "write it as an escape"},
-                      ErrorCase{R"("\x")", "t.json:1:4: an unknown escape \\x"},
-                      ErrorCase{R"("\u12")", "t.json:1:4: \\u wants four hex digits"},
-                      ErrorCase{"\"open", "t.json:1:6: the string does not end"},
-                      ErrorCase{"1.5", "t.json:1:2: only whole numbers are read"},
-                      ErrorCase{"tru", "t.json:1:1: not a value"},
-                      ErrorCase{"[] []", "t.json:1:4: more after the value"}));
+    ::testing::Values(
+        ErrorCase{"Nothing", "", "t.json:1:1: the text ends where a value was due"},
+        ErrorCase{"CommaBeforeTheEnd", "{\"a\": 1,\n }", "t.json:2:2: expected a string"},
+        ErrorCase{"NoComma", "[1 2]", "t.json:1:4: expected ']'"},
+        ErrorCase{"SecondMember", "{\"a\": 1, \"a\": 2}", "t.json:1:16: a second member \"a\""},
+        ErrorCase{"ControlCharacter", "\"a\nb\"",
+                  "t.json:2:1: a control character in a string: "
+                  "write it as an escape"},
+        ErrorCase{"UnknownEscape", R"("\x")", "t.json:1:4: an unknown escape \\x"},
+        ErrorCase{"ShortHex", R"("\u12")", "t.json:1:4: \\u wants four hex digits"},
+        ErrorCase{"UnendedString", "\"open", "t.json:1:6: the string does not end"},
+        ErrorCase{"Fraction", "1.5", "t.json:1:2: only whole numbers are read"},
+        ErrorCase{"NotAWord", "tru", "t.json:1:1: not a value"},
+        ErrorCase{"MoreAfter", "[] []", "t.json:1:4: more after the value"}),
+    [](const auto& Info) { return Info.param.Name; });
 
 TEST(JsonValue, AMissingMemberOrAnotherKindNamesTheValuesPlace) {
   const json::Value Top = json::Read("{\n  \"a\": [1, \"x\"],\n  \"b\": -7\n}", "t.json");
