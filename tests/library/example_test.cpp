@@ -79,7 +79,9 @@ TEST_P(ExampleBuild, AnswersThroughAPipe) {
   const std::vector<Case> Cases{
       {"1500\n615 and the rest\n", Prompt + Prompt + "It is 10:15.\n", "", 0},
       {"  $3C\n", Prompt + "It is 1:00.\n", "", 0},
+      {"0\n", Prompt + "It is 0:00.\n", "", 0},
       {"1439\n", Prompt + "It is 23:59.\n", "", 0},
+      {"1440\n0\n", Prompt + Prompt + "It is 0:00.\n", "", 0},
       // A token that is not a number is refused and asked again; the rest
       // of its line goes with it.
       {"ten 5\n615\n", Prompt + Refusal + Prompt + "It is 10:15.\n", "", 0},
