@@ -180,6 +180,18 @@ EndHandler End = LeaveProcess;
 
 [[noreturn]] void EndInterrupted();
 
+bool InterruptCame() { return platform::InterruptCount() != 0; }
+
+// The two presses of Ctrl+C, one rule for every system: a write that the
+// first finds waiting finishes, and ends the program after it; the second
+// gives it up. Once one has come, the next gives up whatever is still being
+// written, the report too. The platform only counts presses and stops
+// waiting at the count given here.
+unsigned GiveUpAt() {
+  const unsigned Heard = platform::InterruptCount();
+  return Heard == 0 ? 2 : Heard + 1;
+}
+
 // Ctrl+C gave up a write to Which: nothing more goes there, by any stream.
 void GiveUp(Stream Which) {
   GivenUpOn(Which) = true;
@@ -189,18 +201,16 @@ void GiveUp(Stream Which) {
   }
 }
 
-// Writes the bytes; how many the system took. The first Ctrl+C lets a
-// blocked write finish and ends the program after it; once one has come,
-// the next gives up on what is still being written.
+// Writes the bytes; how many the system took.
 std::size_t WriteAll(Stream To, const char* Data, std::size_t Length) {
   if (GivenUpOn(To)) {
     return 0;
   }
-  const std::size_t Taken = platform::Write(To, Data, Length, platform::InterruptPending());
-  if (Taken < Length && platform::InterruptPending()) {
+  const std::size_t Taken = platform::Write(To, Data, Length, GiveUpAt());
+  if (Taken < Length && InterruptCame()) {
     GiveUp(To);
   }
-  if (!Io.Ending.UnderWay && platform::InterruptPending()) {
+  if (!Io.Ending.UnderWay && InterruptCame()) {
     EndInterrupted();
   }
   return Taken;
@@ -248,7 +258,7 @@ void Flush() {
     Passed(Stream::Output, static_cast<unsigned char>(OutputBuffer[Taken - 1]));
   }
   if (Taken < Length) {
-    if (Io.Ending.UnderWay && platform::InterruptPending()) {
+    if (Io.Ending.UnderWay && InterruptCame()) {
       EndProgram(Interrupted);  // given up by a second Ctrl+C: nothing more is shown
     }
     // Output of a statement checked before the error now pending would have
@@ -337,9 +347,9 @@ unsigned FileNameHash(const char* File) {
   // gives up on it, and then the status says Ctrl+C, not the unseen error.
   // The platform writes the report itself, so it is marked given up here.
   if (!GivenUpOn(Stream::Error)) {
-    const bool Shown = platform::ShowReport({Report, static_cast<std::size_t>(To - Report)},
-                                            platform::InterruptPending());
-    if (!Shown && platform::InterruptPending()) {
+    const bool Shown =
+        platform::ShowReport({Report, static_cast<std::size_t>(To - Report)}, GiveUpAt());
+    if (!Shown && InterruptCame()) {
       GiveUp(Stream::Error);
     }
   }
@@ -348,7 +358,7 @@ unsigned FileNameHash(const char* File) {
   }
   // A Ctrl+C while the report went elsewhere: the ^C that the terminal
   // showed is the last thing on it.
-  if (!OnScreen(Stream::Error) && OnScreen(Stream::Output) && platform::InterruptPending() &&
+  if (!OnScreen(Stream::Error) && OnScreen(Stream::Output) && InterruptCame() &&
       TerminalEcho(Stream::Output).Control) {
     Io.Screen.LineEndOwed = true;
   }
@@ -641,7 +651,7 @@ void Open(int InputFd, int OutputFd, int ErrorFd) {
 
 int Close(Place Where) {
   Flush();
-  if (platform::InterruptPending()) {
+  if (InterruptCame()) {
     EndInterrupted();
   }
   if (Io.Status == 0) {
@@ -703,7 +713,7 @@ void CheckIo(Place Where) {
   if (Io.Output.Length != Io.Output.CheckedLength) {
     NoteWrite(Where);
   }
-  if (platform::InterruptPending()) {
+  if (InterruptCame()) {
     EndInterrupted();
   }
   if (Io.Status != 0) {

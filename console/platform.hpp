@@ -38,14 +38,14 @@ struct ReadResult {
 ReadResult Read(unsigned char* Buffer, std::size_t Size);
 
 // Writes Data and returns how many of its bytes the system took: Length
-// when all went out, fewer when the stream refused the rest. Every interrupt
-// during the write counts, whatever the call it cut short returned: the
-// first lets the write finish (InterruptPending() tells afterwards), a
-// second abandons it; with GiveUpOnInterrupt the first abandons it.
-std::size_t Write(Stream To, const char* Data, std::size_t Length, bool GiveUpOnInterrupt);
+// when all went out, fewer when the stream refused the rest or when, while
+// the write waited, the count of interrupts reached GiveUpAt. An interrupt
+// short of that only counts: the write goes on.
+std::size_t Write(Stream To, const char* Data, std::size_t Length, unsigned GiveUpAt);
 
-// True once Ctrl+C (or Ctrl+Break) has come.
-bool InterruptPending();
+// How many times Ctrl+C (or Ctrl+Break) has come since Start. Each one
+// counts, whatever the call it cut short returned.
+unsigned InterruptCount();
 
 bool IsTerminal(Stream Which);
 
@@ -72,7 +72,7 @@ bool SameDevice(Stream One, Stream Other);
 // Shows a run-time error report (one line, no line end) to the user. Where
 // it is written, it is written as Write writes; false when not all of it
 // went out.
-bool ShowReport(std::string_view Report, bool GiveUpOnInterrupt);
+bool ShowReport(std::string_view Report, unsigned GiveUpAt);
 
 // Closes standard output; false when the system says written data was lost.
 bool CloseOutput();

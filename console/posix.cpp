@@ -89,12 +89,12 @@ void DrainWakes() {
 }
 
 // Waits until Fd is ready (to read, or to take more output) or the count of
-// interrupts passes Heard; true when it has. poll takes a descriptor of any
-// number.
-bool WaitFor(int Fd, bool ToWrite, int Heard) {
+// interrupts reaches GiveUpAt; true when it has. poll takes a descriptor of
+// any number.
+bool WaitFor(int Fd, bool ToWrite, unsigned GiveUpAt) {
   pollfd Watched[2] = {{Fd, static_cast<short>(ToWrite ? POLLOUT : POLLIN), 0},
                        {WakeReadFd, POLLIN, 0}};
-  while (Interrupts.load() <= Heard) {
+  while (InterruptCount() < GiveUpAt) {
     if (poll(Watched, 2, -1) < 0 && errno != EINTR) {
       break;  // the call that follows says what is wrong
     }
@@ -105,7 +105,7 @@ bool WaitFor(int Fd, bool ToWrite, int Heard) {
       DrainWakes();
     }
   }
-  return Interrupts.load() > Heard;
+  return InterruptCount() >= GiveUpAt;
 }
 
 // A descriptor of the wake pipe that is none of the console's three, one
@@ -203,7 +203,7 @@ void GiveBack() {
 
 ReadResult Read(unsigned char* Buffer, std::size_t Size) {
   for (;;) {
-    if (WaitFor(InputFd, false, 0)) {
+    if (WaitFor(InputFd, false, 1)) {
       return {ReadResult::Interrupted, 0};
     }
     const ssize_t Count = read(InputFd, Buffer, Size);
@@ -219,11 +219,9 @@ ReadResult Read(unsigned char* Buffer, std::size_t Size) {
   }
 }
 
-std::size_t Write(Stream To, const char* Data, std::size_t Length, bool GiveUpOnInterrupt) {
+std::size_t Write(Stream To, const char* Data, std::size_t Length, unsigned GiveUpAt) {
   const int Fd = FdOf(To);
   const std::size_t Total = Length;
-  // The interrupts this write outlives: one more than now, or none.
-  const int Outlived = Interrupts.load() + (GiveUpOnInterrupt ? 0 : 1);
   while (Length > 0) {
     const ssize_t Written = write(Fd, Data, Length);
     if (Written > 0) {
@@ -231,20 +229,20 @@ std::size_t Write(Stream To, const char* Data, std::size_t Length, bool GiveUpOn
       Length -= static_cast<std::size_t>(Written);
     } else if (Written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       // A full non-blocking descriptor: wait until it takes more.
-      WaitFor(Fd, true, Outlived);
+      WaitFor(Fd, true, GiveUpAt);
     } else if (Written == 0 || errno != EINTR) {
       BrokenPipeRaised = BrokenPipeRaised || (Written < 0 && errno == EPIPE);
       FileTooLargeRaised = FileTooLargeRaised || (Written < 0 && errno == EFBIG);
       return Total - Length;
     }
-    if (Interrupts.load() > Outlived) {
+    if (InterruptCount() >= GiveUpAt) {
       return Total - Length;
     }
   }
   return Total;
 }
 
-bool InterruptPending() { return Interrupts.load() != 0; }
+unsigned InterruptCount() { return static_cast<unsigned>(Interrupts.load()); }
 
 bool IsTerminal(Stream Which) { return isatty(FdOf(Which)) == 1; }
 
@@ -269,18 +267,24 @@ bool SameDevice(Stream One, Stream Other) {
     return false;
   }
   // One terminal may be opened twice, by two names.
-  return (First.st_dev == Second.st_dev && First.st_ino == Second.st_ino) ||
-         (S_ISCHR(First.st_mode) && S_ISCHR(Second.st_mode) && First.st_rdev == Second.st_rdev);
+  if ((First.st_dev == Second.st_dev && First.st_ino == Second.st_ino) ||
+      (S_ISCHR(First.st_mode) && S_ISCHR(Second.st_mode) && First.st_rdev == Second.st_rdev)) {
+    return true;
+  }
+  // /dev/tty is the controlling terminal under a device number of its own.
+  // A process has one controlling terminal: two streams that are it are it.
+  const pid_t Session = tcgetsid(FdOf(One));
+  return Session != -1 && Session == tcgetsid(FdOf(Other));
 }
 
-bool ShowReport(std::string_view Report, bool GiveUpOnInterrupt) {
+bool ShowReport(std::string_view Report, unsigned GiveUpAt) {
   char Line[128];
   const std::size_t Length = Report.size() < sizeof Line - 1 ? Report.size() : sizeof Line - 1;
   // Not string_view::copy: its range check would link the exception runtime,
   // and its start-up work, into every program.
   std::memcpy(Line, Report.data(), Length);
   Line[Length] = '\n';
-  return Write(Stream::Error, Line, Length + 1, GiveUpOnInterrupt) == Length + 1;
+  return Write(Stream::Error, Line, Length + 1, GiveUpAt) == Length + 1;
 }
 
 bool CloseOutput() { return close(OutputFd) == 0 || errno == EINTR; }

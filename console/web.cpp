@@ -50,14 +50,14 @@ EM_JS(int, WebRead, (unsigned char* Buffer, int Size), {
 });
 
 // Waits until the page has shown all but a window of the output, so that a
-// program writing fast runs at the terminal's pace; false when interrupts
-// passed Outlived first.
-EM_JS(int, WebWaitForRoom, (int Length, int Outlived), {
+// program writing fast runs at the terminal's pace; false when the count of
+// interrupts reached GiveUpAt first.
+EM_JS(int, WebWaitForRoom, (int Length, int GiveUpAt), {
   const words = Module.words;
   const control = Module.control;
   for (;;) {
     const seen = Atomics.load(control, words.wake);
-    if (Atomics.load(control, words.interrupts) > Outlived) {
+    if (Atomics.load(control, words.interrupts) >= GiveUpAt) {
       return 0;
     }
     if (Module.posted + Length - Atomics.load(control, words.shown) <= words.window) {
@@ -110,14 +110,12 @@ ReadResult Read(unsigned char* Buffer, std::size_t Size) {
   return {ReadResult::Data, static_cast<std::size_t>(Got)};
 }
 
-std::size_t Write(Stream To, const char* Data, std::size_t Length, bool GiveUpOnInterrupt) {
-  // The interrupts this write outlives: one more than now, or none.
-  const int Outlived = WebInterrupts() + (GiveUpOnInterrupt ? 0 : 1);
+std::size_t Write(Stream To, const char* Data, std::size_t Length, unsigned GiveUpAt) {
   constexpr std::size_t Piece = 4096;  // within the page's window
   std::size_t Done = 0;
   while (Done < Length) {
     const std::size_t Count = Length - Done < Piece ? Length - Done : Piece;
-    if (WebWaitForRoom(static_cast<int>(Count), Outlived) == 0) {
+    if (WebWaitForRoom(static_cast<int>(Count), static_cast<int>(GiveUpAt)) == 0) {
       break;
     }
     WebPost(static_cast<int>(To), Data + Done, static_cast<int>(Count));
@@ -126,7 +124,7 @@ std::size_t Write(Stream To, const char* Data, std::size_t Length, bool GiveUpOn
   return Done;
 }
 
-bool InterruptPending() { return WebInterrupts() != 0; }
+unsigned InterruptCount() { return static_cast<unsigned>(WebInterrupts()); }
 
 // Every stream is the page's terminal.
 bool IsTerminal(Stream /*Which*/) { return true; }
@@ -141,7 +139,7 @@ bool InputWaiting() { return WebInputWaiting() != 0; }
 // Both streams go to the page's one terminal, through one window.
 bool SameDevice(Stream /*One*/, Stream /*Other*/) { return true; }
 
-bool ShowReport(std::string_view Report, bool /*GiveUpOnInterrupt*/) {
+bool ShowReport(std::string_view Report, unsigned /*GiveUpAt*/) {
   // The box is modal: no Ctrl+C can come while it is shown.
   WebShowReport(Report.data(), static_cast<int>(Report.size()));
   return true;

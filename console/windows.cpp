@@ -166,14 +166,12 @@ ReadResult Read(unsigned char* Buffer, std::size_t Size) {
   }
 }
 
-std::size_t Write(Stream To, const char* Data, std::size_t Length, bool GiveUpOnInterrupt) {
+std::size_t Write(Stream To, const char* Data, std::size_t Length, unsigned GiveUpAt) {
   const HANDLE Handle = HandleOf(To);
   const std::size_t Total = Length;
   // The console takes large writes badly on older systems.
   const std::size_t Most = IsConsole(Handle) ? 8192 : 0x10000000;
-  // A Ctrl+C while blocked lets this write finish, a second one abandons
-  // it; when already giving up, the first new one does.
-  const long Threshold = Interrupts.load() + (GiveUpOnInterrupt ? 1 : 2);
+  const auto Threshold = static_cast<long>(GiveUpAt);
   while (Length > 0) {
     if (!EnterBlocking(Threshold)) {
       return Total - Length;
@@ -191,7 +189,7 @@ std::size_t Write(Stream To, const char* Data, std::size_t Length, bool GiveUpOn
   return Total;
 }
 
-bool InterruptPending() { return Interrupts.load() > 0; }
+unsigned InterruptCount() { return static_cast<unsigned>(Interrupts.load()); }
 
 bool IsTerminal(Stream Which) { return IsConsole(HandleOf(Which)); }
 
@@ -210,7 +208,7 @@ bool SameDevice(Stream One, Stream Other) {
   return windows::SameDevice(First, IsConsole(First), Second, IsConsole(Second));
 }
 
-bool ShowReport(std::string_view Report, bool GiveUpOnInterrupt) {
+bool ShowReport(std::string_view Report, unsigned GiveUpAt) {
   char Line[128];
   const std::size_t Length = windows::PutReport(Report, Line, sizeof Line);
   // A person at the console sees a box; a script reads standard error, and
@@ -222,7 +220,7 @@ bool ShowReport(std::string_view Report, bool GiveUpOnInterrupt) {
   }
   Line[Length] = '\r';
   Line[Length + 1] = '\n';
-  return Write(Stream::Error, Line, Length + 2, GiveUpOnInterrupt) == Length + 2;
+  return Write(Stream::Error, Line, Length + 2, GiveUpAt) == Length + 2;
 }
 
 // WriteFile has already said whether each write was taken; closing the

@@ -62,11 +62,10 @@ ReadResult Machine::Read(std::size_t Size) {
   return {ReadResult::Data, Count};
 }
 
-std::size_t Machine::Write(Stream To, std::string_view Data, bool GiveUpOnInterrupt) {
+std::size_t Machine::Write(Stream To, std::string_view Data, int GiveUpAt) {
   std::string& Taken = To == Stream::Error ? Error : Output;
   const std::size_t Limit = With.Limit[To == Stream::Error ? 1 : 0];
   const bool Stalls = With.Stalled.On && Behind(With.Stalled.Stream, To);
-  bool GiveUp = GiveUpOnInterrupt;
   std::size_t Done = 0;
   while (Done < Data.size() && Taken.size() < Limit) {
     if (Stalls && Stalling && Reached(To) == StallAt) {
@@ -81,10 +80,9 @@ std::size_t Machine::Write(Stream To, std::string_view Data, bool GiveUpOnInterr
       } else if (PressesLeft == 1) {
         StallAt += With.Stalled.Between;
       }
-      if (GiveUp) {
+      if (PressCount >= GiveUpAt) {
         break;
       }
-      GiveUp = true;
       continue;
     }
     std::size_t Room = std::min(Data.size() - Done, Limit - Taken.size());
@@ -167,15 +165,15 @@ ReadResult Read(unsigned char* Buffer, std::size_t Size) {
   return Got;
 }
 
-std::size_t Write(Stream To, const char* Data, std::size_t Length, bool GiveUpOnInterrupt) {
-  const std::size_t Taken = memory::Running.Write(To, {Data, Length}, GiveUpOnInterrupt);
+std::size_t Write(Stream To, const char* Data, std::size_t Length, unsigned GiveUpAt) {
+  const std::size_t Taken = memory::Running.Write(To, {Data, Length}, static_cast<int>(GiveUpAt));
   if (memory::Running.HasHung()) {
     memory::EndRun(memory::Hung);
   }
   return Taken;
 }
 
-bool InterruptPending() { return memory::Running.Look(); }
+unsigned InterruptCount() { return static_cast<unsigned>(memory::Running.Look()); }
 
 bool IsTerminal(Stream Which) { return memory::Running.IsTerminal(Which); }
 
@@ -187,8 +185,8 @@ bool SameDevice(Stream One, Stream Other) { return memory::Running.Behind(One, O
 
 // As on a system without a message box: one write to error, as the POSIX
 // platform's.
-bool ShowReport(std::string_view Report, bool GiveUpOnInterrupt) {
-  return Write(Stream::Error, Report.data(), Report.size(), GiveUpOnInterrupt) == Report.size();
+bool ShowReport(std::string_view Report, unsigned GiveUpAt) {
+  return Write(Stream::Error, Report.data(), Report.size(), GiveUpAt) == Report.size();
 }
 
 bool CloseOutput() { return true; }

@@ -63,17 +63,17 @@ class Machine {
   textdialogue::platform::ReadResult Read(std::size_t Size);
 
   // Hands Data to a stream and returns how many bytes it took. A press of
-  // Ctrl+C while the stream waits lets the write go on, unless
-  // GiveUpOnInterrupt or it is the write's second: then the write stops.
-  std::size_t Write(textdialogue::platform::Stream To, std::string_view Data,
-                    bool GiveUpOnInterrupt);
+  // Ctrl+C while the stream waits lets the write go on, unless it brings
+  // the count of presses to GiveUpAt: then the write stops.
+  std::size_t Write(textdialogue::platform::Stream To, std::string_view Data, int GiveUpAt);
 
-  // The program looks whether Ctrl+C came; a press due at this look comes now.
-  bool Look() {
+  // The program looks how many times Ctrl+C came; a press due at this look
+  // comes now.
+  int Look() {
     if (Looks++ == With.PressAtLook) {
       ++PressCount;
     }
-    return PressCount > 0;
+    return PressCount;
   }
 
   // Whether the two streams lead to one device.

@@ -265,10 +265,11 @@ class Console {
 
   enum class Pressed { No, Finished, GaveUp };
 
-  // One write to the system, given up at a Ctrl+C when one came before it.
+  // One write to the system, given up at a Ctrl+C when one came before it,
+  // else at the second.
   Pressed Send(Stream To, std::string_view Data) {
     const int Before = System.Presses();
-    const std::size_t Taken = System.Write(To, Data, Before > 0);
+    const std::size_t Taken = System.Write(To, Data, Before > 0 ? Before + 1 : 2);
     if (Taken > 0) {
       EveryByteAtLineStart = Data[Taken - 1] == '\n';
       if (System.IsTerminal(To)) {

@@ -78,7 +78,9 @@ TEST_P(ExampleBuild, AnswersThroughAPipe) {
   const std::vector<Case> Cases{
       {"1500\n615 and the rest\n", Prompt + Prompt + "It is 10:15.\n", "", 0},
       {"  $3C\n", Prompt + "It is 1:00.\n", "", 0},
+      {"0\n", Prompt + "It is 0:00.\n", "", 0},
       {"1439\n", Prompt + "It is 23:59.\n", "", 0},
+      {"1440\n0\n", Prompt + Prompt + "It is 0:00.\n", "", 0},
       {"-1\nten\n", Prompt + Prompt, ReportAtRead(106), 106},
       {"", Prompt, ReportAtRead(100), 100},
   };

@@ -50,6 +50,16 @@ bash "$source/tests/library/archive_check.sh" "$archive" nm objdump readelf
 # own, and for no other.
 version=$(sed -n 's/^#define TEXTDIALOGUE_VERSION "\(.*\)"$/\1/p' "$prefix/include/textdialogue/version.hpp")
 major=${version%%.*}
+# The version says the same wherever a user reads it: the numeric macros as
+# a compiler sees them, the string, pkg-config, and the project's own.
+macros=$(printf '#include <textdialogue/version.hpp>\n%s\n' TEXTDIALOGUE_VERSION_MAJOR \
+  TEXTDIALOGUE_VERSION_MINOR TEXTDIALOGUE_VERSION_PATCH | g++ -E -P -I"$prefix/include" -x c++ - |
+  tr -d ' ' | grep . | paste -sd.)
+[[ $macros == "$version" ]] || fail "the numeric version macros say $macros, the string $version"
+project=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+[[ $version == "$project" ]] || fail "the header says version $version, the project $project"
+modversion=$(PKG_CONFIG_PATH=$prefix/$libdir/pkgconfig pkg-config --modversion textdialogue)
+[[ $modversion == "$version" ]] || fail "pkg-config says version $modversion, the header $version"
 mkdir -p "$work/versions"
 for request in "$major found" "$version found" "$major.0 found" "$((major + 1)) refused" \
   "$((major - 1)) refused" "$((major - 1)).9 refused" "$major.99 refused"; do

@@ -18,10 +18,12 @@
 # - its manual page, the others' SEE ALSO, the .deb's description and
 #   files, the ZIP's files and a README.txt line of the program and its
 #   summary (whatever the column's width), and manual-lint's pages;
-# - its cases on Linux, as CTest lists them (its family's own test for the
-#   copy; the shared faults, terminal and README example tables for both),
-#   and the new family's run: its faults and terminal cases and its README
-#   example pass;
+# - its cases on Linux, as CTest lists them: its family's own test (the
+#   copy), the shared fault table and its README example (both); and for
+#   the new family a run, which must pass, of its rows of the end-of-input
+#   and fault tables (through pipes and at a terminal), of its README's and
+#   its manual page's examples, and of the loops over every program's
+#   dialogue (LostWrite, LimitedOutput, Examples);
 # - the new family's own test, added after the configure, over its
 #   programs, found by the next build;
 # - its cases under wine, as CTest lists them (the wine tests configured as
@@ -184,9 +186,13 @@ for row in "Pairs/TwoNumbersTest.WritesTheLargerOnALineOfItsOwn/.*$copy/$copy" \
   "Readme/ExampleTest\\.IsWhatTheProgramShows/${new}_"; do
   grep -qE " $row" <<<"$linux" || fail "no Linux case $row"
 done
-# The new family's cases pass: its file of cases is the one they read.
+# The new family's cases pass: its file of cases is the one they read. Its
+# program has as many rows of the shared tables as strictmax.
+rows() { ctest --test-dir $release -N -R "/$1([A-Z][A-Za-z0-9]*)?( |\$)" | grep -cE '^ +Test +#'; }
+[[ $(rows "$new") == "$(rows strictmax)" && $(rows "$new") -gt 0 ]] ||
+  fail "$new has $(rows "$new") rows of the shared tables, strictmax $(rows strictmax)"
 run ctest --test-dir $release -j "$jobs" --no-tests=error \
-  -R "(/$new\$|/${new}_[0-9]+\$|^LostWrite|^LimitedOutput|^Examples\\.)"
+  -R "(/$new([A-Z][A-Za-z0-9]*)?( |\$)|/${new}_[0-9]+( |\$)|^LostWrite|^LimitedOutput|^Examples\\.)"
 wine_build=$work/wine
 run cmake -S tests/wine -B "$wine_build" -DPROGRAMS_INCLUDE_DIR="$tree/build/windows/tests" \
   -DPROGRAMS_LIST="$tree/build/windows/programs.txt" -DSOURCE_DIR="$tree" \

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Packages the build's console library as its developers' .deb, as a
-# packager would, and checks it: Debian's name and fields, labelled and laid
-# out for the machine the build is for, lintian-clean; and a program built
-# against the unpacked package with the build's compiler runs.
+# packager would, and checks it: Debian's name and fields, its own
+# description, labelled and laid out for the machine the build is for, every
+# member owned by root, lintian-clean; and a program built against the
+# unpacked package with the build's compiler runs.
 # Arguments: the build folder, its C++ compiler, and the emulator that runs
 # its programs, if any.
 set -euo pipefail
@@ -29,6 +30,15 @@ field() { dpkg-deb --field "$deb" "$1"; }
 [[ $(field Section) == libdevel ]] || fail "Section: $(field Section)"
 [[ $(field Source) == console-dialogues ]] || fail "Source: $(field Source)"
 [[ -z $(field Conflicts) ]] || fail "Conflicts: $(field Conflicts)"
+[[ $(field Package) == libtextdialogue-dev ]] || fail "Package: $(field Package)"
+check_deb "$deb" "$build" "$source"
+description="console dialogue library for C++ (development files)
+ A static library for small C++ programs that each run a question-and-answer
+ dialogue at a text terminal: exact bytes through pipes and terminals, 16-bit
+ number reads, and a run-time error end with its place and exit status.
+ This package holds the header, the library, a CMake package, a pkg-config
+ file and the manual page textdialogue(3)."
+[[ $(field Description) == "$description" ]] || fail "Description: $(field Description)"
 
 lib=usr/lib/$multiarch
 expected="usr/include/textdialogue/console.hpp usr/include/textdialogue/version.hpp"

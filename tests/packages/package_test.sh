@@ -41,14 +41,21 @@ done
 architecture=$(dpkg-architecture -t "$("$compiler" -dumpmachine)" -qDEB_HOST_ARCH 2>/dev/null)
 deb=$(make_package "$build/CPackConfig.cmake" "$work/package" \
   "console-dialogues_[0-9.]+_${architecture}\.deb")
-[[ $(dpkg-deb --field "$deb" Architecture) == "$architecture" ]] || fail "not $architecture"
-for field in Package Version Architecture Maintainer Description; do
-  [[ -n $(dpkg-deb --field "$deb" "$field") ]] || fail "no $field field"
-done
-description=$(dpkg-deb --field "$deb" Description)
-for p in "${programs[@]}"; do
-  grep -q "^   $p: " <<<"$description" || fail "the description does not list $p"
-done
+field() { dpkg-deb --field "$deb" "$1"; }
+[[ $(field Architecture) == "$architecture" ]] || fail "not $architecture"
+[[ $(field Package) == console-dialogues ]] || fail "Package: $(field Package)"
+[[ $(field Section) == utils ]] || fail "Section: $(field Section)"
+check_deb "$deb" "$build" "$source"
+# Each program in the build's order, described by its manual page's NAME line.
+description="small interactive console dialogues
+ Programs that each run one short question-and-answer dialogue at a
+ text terminal:"
+while read -r p _; do
+  summary=$(sed -n "s/^$p \\\\- //p" "$source/$p/$p.1.in")
+  [[ -n $summary ]] || fail "$p's page has no NAME line"
+  description+=$'\n'"   $p: $summary"
+done <"$build/programs.txt"
+[[ $(field Description) == "$description" ]] || fail "Description: $(field Description)"
 dpkg-deb -x "$deb" "$work/root"
 
 # Each program from the package gives the whole dialogue the built one gives.
@@ -74,8 +81,8 @@ licence=$(awk '/^License: Expat$/ { text = ""; next } { text = text $0 "\n" } EN
   fail "the copyright file's Expat text is not LICENSE's: $licence"
 
 # Debian's vacation owns /usr/bin/vacation too: the package says so up front.
-[[ $(dpkg-deb --field "$deb" Conflicts) == vacation ]] || fail "Conflicts: not vacation"
-[[ -z $(dpkg-deb --field "$deb" Replaces) ]] || fail "the package replaces another's files"
+[[ $(field Conflicts) == vacation ]] || fail "Conflicts: not vacation"
+[[ -z $(field Replaces) ]] || fail "the package replaces another's files"
 
 lintian -I --fail-on error,warning,info "$deb" || fail "lintian"
 

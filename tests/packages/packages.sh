@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: MIT
 # What the package tests share, sourced by each: how they fail, how they make
-# a package, and how they check a text for Windows.
+# a package, what every .deb's fields and owners are, and how they check a
+# text for Windows.
 
 fail() {
   echo "FAIL: $*" >&2
@@ -17,6 +18,24 @@ make_package() {
   ((${#made[@]} == 1)) || fail "expected one package, got ${made[*]}"
   [[ $(basename "${made[0]}") =~ ^$3$ ]] || fail "name: ${made[0]}"
   echo "${made[0]}"
+}
+
+# The fields that a .deb takes from the project: DEB's Version is the
+# project's (BUILD's), its Maintainer the top CMakeLists.txt's, and its
+# Priority optional. And every member is owned by root (0/0), as dpkg
+# installs it, whoever made the package.
+# Usage: check_deb DEB BUILD SOURCE
+check_deb() {
+  local version maintainer strangers
+  version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$2/CMakeCache.txt")
+  maintainer=$(sed -n 's/^set(MAINTAINERS "\(.*\)")$/\1/p' "$3/CMakeLists.txt")
+  [[ -n $version && $(dpkg-deb --field "$1" Version) == "$version" ]] ||
+    fail "Version: $(dpkg-deb --field "$1" Version); the project's: $version"
+  [[ -n $maintainer && $(dpkg-deb --field "$1" Maintainer) == "$maintainer" ]] ||
+    fail "Maintainer: $(dpkg-deb --field "$1" Maintainer); the project's: $maintainer"
+  [[ $(dpkg-deb --field "$1" Priority) == optional ]] || fail "Priority: $(dpkg-deb --field "$1" Priority)"
+  strangers=$(dpkg-deb --fsys-tarfile "$1" | tar -tv --numeric-owner | awk '$2 != "0/0"')
+  [[ -z $strangers ]] || fail "members not owned by 0/0: $strangers"
 }
 
 # Every line of each FILE ends in CR LF, and no CR stands elsewhere: Notepad

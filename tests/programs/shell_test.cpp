@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: MIT
 // The programs in a user's own shell rather than a kind one: a file size
 // limit with its signal at the default action, answers typed before the
-// program asks, a terminal with echo off, and a terminal that stops taking
-// output while Ctrl+C comes.
+// program asks, a terminal with echo off, a terminal that stops taking
+// output while Ctrl+C comes (reached by one name or two), and a pipe nobody
+// reads.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -83,6 +85,15 @@ TEST(ShellStart, SignalsAreAsAShellLeavesThem) {
   }
 }
 
+// The month question asked Times times, as refused answers ask it again.
+std::string MonthPrompts(int Times) {
+  std::string Asked;
+  for (int I = 0; I < Times; ++I) {
+    Asked += MonthPrompt;
+  }
+  return Asked;
+}
+
 // A file size limit is lost output, error 101 with its report, never the
 // limit's signal; a report the limit refuses leaves the status its own.
 TEST(FileSizeLimit, IsALostWriteNotASignal) {
@@ -91,13 +102,9 @@ TEST(FileSizeLimit, IsALostWriteNotASignal) {
   Output.Feed = {{"13\n", 100}};
   Output.Out = harness::Output::LimitedFile;
   Output.FileLimit = 1024;
-  std::string Refused;
-  for (int I = 0; I < 101; ++I) {
-    Refused += MonthPrompt;
-  }
   const auto Cut = RunPiped(Vacation, Output);
   EXPECT_EQ(Cut.Status, 101);
-  EXPECT_EQ(Cut.Out, Refused.substr(0, 1024));
+  EXPECT_EQ(Cut.Out, MonthPrompts(101).substr(0, 1024));
   EXPECT_TRUE(programs::IsReport(Cut.Err, 101)) << Cut.Err;
 
   Options Errors;
@@ -131,7 +138,7 @@ TEST(FileSizeLimit, SetByTheShell) {
     return Text.str();
   };
   EXPECT_EQ(std::string(Status, Got), "101\n");
-  EXPECT_EQ(Read("out.txt").size(), 1024U);
+  EXPECT_EQ(Read("out.txt"), MonthPrompts(101).substr(0, 1024));
   EXPECT_TRUE(programs::IsReport(Read("err.txt"), 101)) << Read("err.txt");
   std::filesystem::remove_all(Dir);
 }
@@ -198,6 +205,14 @@ const std::vector<ScreenCase> ScreenCases{
      {{TwoNumbersPrompt, "abc\n"}},
      TwoNumbersPrompt + "\n" + Report(106),
      106},
+    // Ctrl+D hands the answer over with no line end, shown or not: the
+    // next question starts on a line of its own.
+    {"EchoOffButLineEndsCtrlD",
+     "vacation",
+     {.Echo = false, .EchoLineEnd = true},
+     {{MonthPrompt, "12\x04"}, {"", "\x04"}},
+     MonthPrompt + "\n" + DayPrompt + "\n" + Report(100),
+     100},
     {"EchoOffDialogue",
      "strictmax",
      {.Echo = false},
@@ -246,21 +261,29 @@ INSTANTIATE_TEST_SUITE_P(Cases, ShellScreen, ::testing::ValuesIn(ScreenCases),
 // A terminal that stops taking output (Ctrl+S) behind both output and
 // error: the report blocks there. SIGINTs sent with kill leave it stopped:
 // the first lets the report go on, the second gives that terminal up,
-// whichever stream leads to it, and the program ends at once with 255. A
-// Ctrl+C typed restarts the output: the report finishes.
+// whichever stream leads to it and by whichever name, and the program ends
+// at once with 255. A Ctrl+C typed restarts the output: the report
+// finishes after the ^C, on the line the ^C left, which the report ends.
 TEST(StoppedTerminal, TwoInterruptsGiveItUp) {
   struct Case {
     const char* Name;
+    std::string Redirection;  // a shell's, of the program on the terminal
     int Sent;
     bool Typed;
     int Status;
+    std::string Screen;
   };
   const std::vector<Case> Cases{
-      {"sent twice", 2, false, 255},
-      {"typed once", 0, true, 106},
+      {"sent twice", "", 2, false, 255, MonthPrompt},
+      {"sent twice, errors through /dev/tty", "2>/dev/tty", 2, false, 255, MonthPrompt},
+      {"sent twice, output through /dev/tty", ">/dev/tty", 2, false, 255, MonthPrompt},
+      // Ctrl+C drops the echo that the stopped terminal held.
+      {"typed once", "", 0, true, 106, MonthPrompt + "^C" + Report(106)},
   };
   for (const Case& C : Cases) {
-    harness::Terminal Term(programs::Path("vacation"));
+    const Script Shell("#!/bin/sh\nexec " + harness::ShellCommand(programs::Path("vacation")) +
+                       " " + C.Redirection + "\n");
+    harness::Terminal Term(C.Redirection.empty() ? programs::Path("vacation") : Shell.Path());
     ASSERT_TRUE(Term.WaitFor(MonthPrompt)) << Term.Screen();
     Term.StopOutput();
     Term.Type("x\n");
@@ -273,7 +296,7 @@ TEST(StoppedTerminal, TwoInterruptsGiveItUp) {
       Term.PressInterrupt();
     }
     EXPECT_EQ(Term.Finish(), C.Status) << C.Name << ": " << Term.Screen();
-    EXPECT_TRUE(Term.Screen().starts_with(MonthPrompt)) << C.Name << ": " << Term.Screen();
+    EXPECT_EQ(WithoutPlaces(Term.Screen()), C.Screen) << C.Name;
   }
 }
 
@@ -295,6 +318,32 @@ TEST(UnreadTerminal, TwoInterruptsGiveItUp) {
   EXPECT_EQ(Term.Finish(), 255);
   EXPECT_TRUE(Term.Screen().starts_with(MonthPrompt + MonthPrompt)) << Term.Screen();
   EXPECT_LT(Term.Screen().size(), Refused.size() / 3 * MonthPrompt.size());
+}
+
+// Waits until the screen starts with Text, whichever streams are piped.
+bool ScreenStartsWith(harness::Terminal& Term, const std::string& Text) {
+  const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!Term.Screen().starts_with(Text) && std::chrono::steady_clock::now() < Deadline) {
+    Term.ReadFor(std::chrono::milliseconds(10));
+  }
+  return Term.Screen().starts_with(Text);
+}
+
+// Output a pipe nobody reads, input and errors the terminal: two Ctrl+C
+// give up the pipe and nothing else, so the line end after ^C^C is the
+// terminal's.
+TEST(UnreadPipe, TwoInterruptsGiveUpOnlyIt) {
+  harness::Terminal Term(programs::Path("vacation"),
+                         {.Streams = {.Output = false}, .FilledOutput = true});
+  for (const std::string Shown : {"^C", "^C^C"}) {
+    ASSERT_TRUE(Term.WaitUntilBlockedWriting(1)) << Term.Screen();
+    Term.PressInterrupt();
+    ASSERT_TRUE(ScreenStartsWith(Term, Shown)) << Term.Screen();
+    ASSERT_TRUE(Term.InterruptTaken());
+  }
+  EXPECT_EQ(Term.Finish(), 255);
+  EXPECT_EQ(Term.Screen(), "^C^C\n");
+  EXPECT_EQ(Term.PipedOutput(), "");
 }
 
 // Input and output the terminal, error a full pipe: the report waits for

@@ -60,14 +60,6 @@ add_dependencies(core_test wine-prefix)
 gtest_discover_tests(core_test DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                      PROPERTIES FIXTURES_REQUIRED wine)
 
-# Every program, where its .exe is and its family, for programs.hpp.
-set(ProgramRows)
-foreach(Program IN LISTS CONSOLE_PROGRAMS)
-  string(APPEND ProgramRows "{\"${Program}\", \"$<TARGET_FILE:${Program}>\", "
-                            "\"$<TARGET_PROPERTY:${Program},CONSOLE_FAMILY>\"},\n")
-endforeach()
-file(GENERATE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/programs.inc CONTENT "${ProgramRows}")
-
 # What the console-window tests run inside wine to type into a program's
 # console and read its window.
 add_executable(window_driver wine/window_driver.cpp)
