@@ -67,9 +67,16 @@ EM_JS(int, WebWaitForRoom, (int Length, int GiveUpAt), {
   }
 });
 
-EM_JS(void, WebPost, (int Stream, const char* Data, int Length), {
+// Before: the interrupts that came before the write began; the page drops
+// the output of a write that Ctrl+C came during.
+EM_JS(void, WebPost, (int Stream, const char* Data, int Length, int Before), {
   Module.posted += Length;
-  postMessage({kind : "output", stream : Stream, bytes : HEAPU8.slice(Data, Data + Length)});
+  postMessage({
+    kind : "output",
+    stream : Stream,
+    bytes : HEAPU8.slice(Data, Data + Length),
+    interruptsBefore : Before
+  });
 });
 
 // Shows the report in the page's box and waits until it is closed.
@@ -111,6 +118,7 @@ ReadResult Read(unsigned char* Buffer, std::size_t Size) {
 }
 
 std::size_t Write(Stream To, const char* Data, std::size_t Length, unsigned GiveUpAt) {
+  const int Before = WebInterrupts();
   constexpr std::size_t Piece = 4096;  // within the page's window
   std::size_t Done = 0;
   while (Done < Length) {
@@ -118,7 +126,7 @@ std::size_t Write(Stream To, const char* Data, std::size_t Length, unsigned Give
     if (WebWaitForRoom(static_cast<int>(Count), static_cast<int>(GiveUpAt)) == 0) {
       break;
     }
-    WebPost(static_cast<int>(To), Data + Done, static_cast<int>(Count));
+    WebPost(static_cast<int>(To), Data + Done, static_cast<int>(Count), Before);
     Done += Count;
   }
   return Done;

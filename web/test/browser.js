@@ -4,13 +4,18 @@
 "use strict";
 
 const { spawn } = require("node:child_process");
+const path = require("node:path");
 const readline = require("node:readline");
 const puppeteer = require("puppeteer-core");
+
+// Run through it, the server and the browser end when this test does, also
+// when it is killed.
+const Tied = path.join(__dirname, "tied.py");
 
 // Starts Command (its first line of output names the address) and waits
 // for that line.
 async function serve(command, args) {
-  const server = spawn(command, args, { stdio: ["ignore", "pipe", "inherit"] });
+  const server = spawn("python3", [Tied, command, ...args], { stdio: ["ignore", "pipe", "inherit"] });
   const lines = readline.createInterface({ input: server.stdout });
   const first = await new Promise((resolve, reject) => {
     lines.once("line", resolve);
@@ -25,7 +30,7 @@ async function serve(command, args) {
 
 async function launch() {
   return puppeteer.launch({
-    executablePath: process.env.CHROMIUM,
+    executablePath: Tied, // which starts $CHROMIUM
     headless: true,
     // The sandbox cannot start as root; anyone else keeps it. A container's
     // small /dev/shm would make the browser's tabs crash.

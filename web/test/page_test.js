@@ -22,6 +22,8 @@ const CtrlC = "\x03";
 const CtrlD = "\x04";
 const CtrlU = "\x15";
 const CtrlW = "\x17";
+// A line longer than the mailbox the page hands lines over in.
+const Long = 70000;
 
 // The family's cases (tests/families/<family>.json): the keys of each case in
 // groups, each group typed once the program waits for input, and the run's
@@ -66,13 +68,36 @@ after(async () => {
 });
 
 // The screen and status of the program built for this machine at a terminal.
-function atTerminal(keys) {
+function atTerminal(keys, columns = undefined) {
   const program = path.join(process.env.NATIVE, Program, Program);
-  return JSON.parse(execFileSync("python3", [path.join(__dirname, "terminal.py"), program,
-    JSON.stringify(keys)], { encoding: "utf8" }));
+  const width = columns === undefined ? [] : ["--columns", String(columns)];
+  return JSON.parse(execFileSync("python3", [path.join(__dirname, "terminal.py"), ...width,
+    program, JSON.stringify(keys)], { encoding: "utf8", timeout: 120000 }));
+}
+
+// Screens equal; a long one is shown around its first difference only.
+function sameScreen(actual, expected) {
+  if (actual === expected || Math.max(actual.length, expected.length) < 2000) {
+    return assert.equal(actual, expected);
+  }
+  let at = 0;
+  while (actual[at] === expected[at]) {
+    ++at;
+  }
+  const around = (text) => JSON.stringify(text.slice(Math.max(0, at - 100), at + 100));
+  assert.fail(`the screens differ at ${at} of ${actual.length} and ${expected.length}:\n` +
+    `${around(actual)}\n${around(expected)}`);
 }
 
 async function start() {
+  // What a failed test left running ends first.
+  await page.evaluate(() => {
+    if (app.report !== null) {
+      document.getElementById("report").close();
+    } else if (app.running) {
+      LineMode.typed("\x03");
+    }
+  });
   await page.waitForFunction(() => !app.running);
   await page.select("#program", Program);
   await page.click("#run");
@@ -85,16 +110,14 @@ async function press(key) {
       return page.keyboard.press("Enter");
     case Backspace:
       return page.keyboard.press("Backspace");
-    case CtrlC:
-    case CtrlD:
-    case CtrlU:
-    case CtrlW:
-      await page.keyboard.down("Control");
-      await page.keyboard.press(String.fromCharCode(key.charCodeAt(0) + 96));
-      return page.keyboard.up("Control");
     case "\t":
       return page.keyboard.press("Tab");
     default:
+      if (key.charCodeAt(0) < 32) {
+        await page.keyboard.down("Control");
+        await page.keyboard.press(String.fromCharCode(key.charCodeAt(0) + 96));
+        return page.keyboard.up("Control");
+      }
       return page.keyboard.type(key);
   }
 }
@@ -114,20 +137,27 @@ function settled() {
   return page.waitForFunction(() => app.reading || app.status !== null || app.report !== null);
 }
 
-async function type(keys) {
+// Types each group of keys once the program waits; Pasted pastes them.
+async function type(keys, pasted = false) {
   for (const group of keys) {
     await settled();
     if (!(await page.evaluate(() => app.reading))) {
       break;
     }
-    for (const key of group) {
-      await press(key);
+    if (pasted) {
+      await paste(group.replaceAll(Enter, "\n"));
+    } else {
+      for (const key of group) {
+        await press(key);
+      }
     }
   }
 }
 
 // After the box is closed (by Enter or Escape) the program ends with its
-// number; until then it waits behind the box.
+// number; until then it waits behind the box: woken, it waits again (the
+// one agent Atomics.notify finds waiting). Keys pressed after the close go
+// nowhere, those of a hasty person included.
 async function closeBox(key) {
   await page.waitForFunction(() => app.report !== null);
   const box = await page.evaluate(() => ({
@@ -137,9 +167,14 @@ async function closeBox(key) {
     modal: document.getElementById("report").matches(":modal"),
     button: document.querySelector("#report button").textContent,
   }));
-  await new Promise((resolve) => setTimeout(resolve, 500));
+  await page.waitForFunction(() => Atomics.notify(control, Words.wake) === 1 ||
+    app.status !== null, { timeout: 20000 });
   const waited = await page.evaluate(() => app.status === null && app.running);
   await page.keyboard.press(key);
+  // Not Enter: at the end the focus is on Run, which Enter presses.
+  for (let i = 0; i < 20; ++i) {
+    await page.keyboard.press("1");
+  }
   return { ...box, waited };
 }
 
@@ -162,12 +197,30 @@ for (const [index, c] of Page.cases.entries()) {
       // The status line keeps the report once its box is closed.
       statusLine = `[exit status ${c.status}: ${report}]`;
     }
-    await page.waitForFunction(() => app.status !== null);
+    await page.waitForFunction(() => app.status !== null, { timeout: 30000 });
     const status = await page.evaluate(() => app.status);
     const screen = await page.evaluate(() => app.screen());
     assert.equal(status, c.status);
     const expected = `${shown === "" ? "" : `${shown}\n`}${statusLine}`;
     assert.equal(screen, expected);
+  });
+}
+
+// A line longer than the mailbox, pasted: blanks within it or after its
+// number. A Linux terminal's line holds 4095 characters: there it is typed
+// short, and the page shows it whole (its rows full of blanks).
+if (Page.longLine) {
+  test(`${Program}: a line longer than the mailbox`, async () => {
+    const { before, after } = Page.longLine;
+    const native = atTerminal([`${before} ${after}${Enter}`]);
+    assert.equal(native.status, 0, native.screen);
+    await start();
+    await type([`${before}${" ".repeat(Long)}${after}${Enter}`], true);
+    await page.waitForFunction(() => app.status !== null, { timeout: 30000 });
+    assert.equal(await page.evaluate(() => app.status), 0);
+    const screen = (await page.evaluate(() => app.screen())).replace(/ +$/gm, "");
+    const line = `${before}${" ".repeat(after === "" ? 0 : Long)}${after}`;
+    sameScreen(screen, `${native.screen.replace(`${before} ${after}`, line)}\n[exit status 0]`);
   });
 }
 
@@ -181,6 +234,92 @@ test(`${Program}: the ordinary dialogue`, async () => {
   const shown = Dialogue.steps.map((step) => step.prompt + step.answer).join("") + Dialogue.result;
   assert.equal(await page.evaluate(() => app.screen()),
     `${shown.replace(/\n$/, "")}\n[exit status 0]`);
+});
+
+// Backspace at the start of a wrapped row erases the character on the row
+// above and puts the cursor there. At 40 columns: lines (the prompt
+// included) just short of, as long as and past one and two rows, with one
+// and two Backspaces; the page shows the line the program then takes, as
+// does a Linux terminal whose rows follow the same rule.
+const Columns = 40;
+for (const length of [39, 40, 41, 80, 81]) {
+  for (const erased of [1, 2]) {
+    test(`${Program}: ${erased} Backspace at the end of a line of ${length} at ${Columns} columns`,
+      async () => {
+        await page.evaluate((columns) => term.resize(columns, 24), Columns);
+        try {
+          await start();
+          await settled();
+          const prompt = (await page.evaluate(() => app.screen())).split("\n").pop()
+            .padEnd(await page.evaluate(() => term.buffer.active.cursorX));
+          const typed = length - prompt.length;
+          const keys = [`${"0".repeat(typed)}${Backspace.repeat(erased)}${Enter}`, CtrlC];
+          const native = atTerminal(keys, Columns);
+          assert.equal(native.screen.split("\n")[0],
+            prompt + "0".repeat(Math.max(0, typed - erased)));
+          assert.ok(native.status === 0 || native.status === 255, native.screen);
+          await type(keys);
+          await page.waitForFunction(() => app.status !== null, { timeout: 30000 });
+          assert.equal(await page.evaluate(() => app.screen()),
+            `${native.screen}\n[exit status ${native.status}]`);
+        } finally {
+          await page.evaluate(() => term.resize(80, 24));
+        }
+      });
+  }
+}
+
+// Pasted C1 characters are echoed as ^[ and a letter: they neither erase
+// the screen nor make the widget answer into the line, which holds only
+// what was pasted.
+test(`${Program}: C1 characters pasted are shown, not obeyed`, async () => {
+  const pasted = "\u009b2J\u009b6n";
+  await start();
+  await settled();
+  const before = (await page.evaluate(() => app.screen()))
+    .padEnd(await page.evaluate(() => app.screen().lastIndexOf("\n") + 1 + term.buffer.active.cursorX));
+  await paste(pasted);
+  // An answer of the widget would come while it takes the echo: twice
+  // all shown leaves it time to come and be shown.
+  for (let i = 0; i < 2; ++i) {
+    await page.evaluate(() => new Promise((resolve) => LineMode.whenShown(resolve)));
+  }
+  assert.equal(await page.evaluate(() => app.screen()), `${before}^[[2J^[[6n`);
+  await press(Enter);
+  await page.waitForFunction(() => app.report !== null || app.status !== null);
+  assert.equal(await page.evaluate(() => LineMode.handed()),
+    new TextEncoder().encode(`${pasted}\n`).length);
+  if (await page.evaluate(() => app.report !== null)) {
+    await page.keyboard.press("Escape");
+  }
+  await page.waitForFunction(() => app.status !== null, { timeout: 30000 });
+});
+
+// A paste of 10 MB is typed a piece at a time: the program gets every byte
+// of it, and Ctrl+C pressed during one ends the program before the page
+// has typed it all.
+const Big = 10 * 1024 * 1024;
+test(`${Program}: a 10 MB paste`, async () => {
+  const native = atTerminal([Page.paste.replaceAll("\n", Enter)]);
+  const answers = Page.paste.replace("\n", `${" ".repeat(Big)}\n`);
+  await start();
+  await settled();
+  await paste(answers);
+  await page.waitForFunction(() => app.status !== null, { timeout: 60000 });
+  assert.equal(await page.evaluate(() => app.status), 0);
+  assert.equal(await page.evaluate(() => LineMode.handed()), answers.length);
+  const screen = (await page.evaluate(() => app.screen())).replace(/ +$/gm, "").trimEnd();
+  const after = native.screen.split("\n").slice(1).join("\n");
+  assert.ok(screen.endsWith(`${after}\n[exit status 0]`), JSON.stringify(screen.slice(-300)));
+
+  await start();
+  await settled();
+  const block = " ".repeat(Big);
+  await paste(block);
+  await press(CtrlC);
+  await page.waitForFunction(() => app.status !== null, { timeout: 30000 });
+  assert.equal(await page.evaluate(() => app.status), 255);
+  assert.ok(await page.evaluate((length) => LineMode.taken() < length, block.length));
 });
 
 // Pasted text is typed: the same as typing it all at once.
@@ -217,22 +356,25 @@ test(`${Program}: Ctrl+C with a selection copies`, async () => {
 });
 
 // A long pasted block of refused months keeps the program busy; Ctrl+C
-// ends it there, before the month after the block is read.
+// ends it there, before the month after the block is read. No key is
+// pressed before it: the output goes on past the window by itself. The
+// write Ctrl+C finds waiting for room finishes (the program then ends on a
+// line end of its own, after ^C); the page drops what it had not shown.
 if (Page.busy) {
   test(`${Program}: Ctrl+C while busy`, async () => {
     const busy = Page.busy;
     await start();
     await settled();
     await paste(busy.refused.repeat(busy.times) + busy.last);
-    // Some of the prompts for the block are on the screen.
     await page.waitForFunction((shown) => Atomics.load(control, Words.shown) > shown,
-      {}, busy.shownBeforeCtrlC);
+      { timeout: 30000 }, busy.shownBeforeCtrlC);
     await press(CtrlC);
     await page.waitForFunction(() => app.status !== null);
     assert.equal(await page.evaluate(() => app.status), 255);
     const screen = await page.evaluate(() => app.screen());
-    assert.match(screen, /\^C/);
     assert.equal(screen.includes(busy.neverShown), false, `${busy.neverShown} is shown`);
-    assert.match(screen, /\n\[exit status 255\]$/);
+    assert.ok(screen.endsWith("^C\n[exit status 255]"), `the screen ends ${screen.slice(-200)}`);
+    // The program's own line end ("\n"): the page's would be "\r\n".
+    assert.match(await page.evaluate(() => LineMode.tail()), /\^C\n\[exit status 255\]\r\n$/);
   });
 }

@@ -4,10 +4,14 @@
 mode) and types keys into it, each group once the program waits for input;
 prints what the terminal shows at the end and the exit status, as JSON.
 
-    terminal.py PROGRAM KEYS-JSON   (a list of strings: the groups of keys)
+    terminal.py [--columns N] PROGRAM KEYS-JSON
+                                    (a list of strings: the groups of keys)
 
-The screen is the text as a terminal of unbounded width shows it: each row
-without its trailing blanks, no empty rows at the end.
+The screen is the text as a terminal shows it: each line without its
+trailing blanks, no empty lines at the end. Without --columns the terminal
+has unbounded width; with it, lines wrap at N columns (and are given joined
+again, as the page's screen is), and Backspace at the start of a wrapped
+row goes to the end of the row above, as the page's terminal does.
 """
 import fcntl
 import json
@@ -18,7 +22,11 @@ import time
 
 POLL = 7  # x86-64: where the programs wait for input
 
-program, groups = sys.argv[1], json.loads(sys.argv[2])
+arguments = sys.argv[1:]
+columns = None
+if arguments[0] == "--columns":
+    columns, arguments = int(arguments[1]), arguments[2:]
+program, groups = arguments[0], json.loads(arguments[1])
 # The parent keeps the terminal's side too, to see how much typed input
 # the program has not read.
 master, slave = os.openpty()
@@ -137,24 +145,44 @@ os.close(slave)
 os.set_blocking(master, True)
 take_shown()
 
-rows, row, column = [[]], 0, 0
+# Each row: its characters and whether it goes on the row above. The
+# cursor's column is the width itself after the last column is written:
+# the next character wraps.
+rows, row, column = [[[], False]], 0, 0
+width = columns if columns is not None else float("inf")
 for c in shown.decode():
     if c == "\r":
         column = 0
     elif c == "\n":
         row += 1
         if row == len(rows):
-            rows.append([])
+            rows.append([[], False])
     elif c == "\b":
-        column = max(0, column - 1)
+        if column > 0:
+            column = min(column, width) - 1
+        elif rows[row][1]:
+            rows[row][1] = False
+            row, column = row - 1, width - 1
     elif c == "\t":
-        column = (column | 7) + 1
+        column = min((column | 7) + 1, width - 1)
     else:
-        line = rows[row]
+        if column >= width:
+            row, column = row + 1, 0
+            if row == len(rows):
+                rows.append([[], False])
+            rows[row][1] = True
+        line = rows[row][0]
         line.extend(" " * (column + 1 - len(line)))
         line[column] = c
         column += 1
-text = [("".join(line)).rstrip() for line in rows]
+text = []
+for index, (line, wrapped) in enumerate(rows):
+    joined = index + 1 < len(rows) and rows[index + 1][1]
+    part = "".join(line).ljust(width) if joined else "".join(line).rstrip()
+    if wrapped and text:
+        text[-1] += part
+    else:
+        text.append(part)
 while text and not text[-1]:
     text.pop()
 print(json.dumps({"screen": "\n".join(text), "status": os.waitstatus_to_exitcode(status)}))
