@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
+#include <optional>
 
 #include "console.hpp"
 #include "platform.hpp"
@@ -86,8 +88,8 @@ struct State {
     std::size_t Length = 0;
     PendingWrite Pending[MostPendingWrites] = {};  // the rows before the latest
     std::size_t PendingCount = 0;
-    Place Latest{};                 // the latest row's place: no statement's when File is null
-    std::size_t CheckedLength = 0;  // the latest row's end, or 0
+    Place Latest{};                 // the latest row's place
+    std::size_t CheckedLength = 0;  // the latest row's end, or 0 when there is no row
     Place Lost{};
     bool WriteLost = false;  // Lost's output was lost: the report names it
   } Output;
@@ -107,6 +109,11 @@ struct State {
   // The end.
   struct {
     bool UnderWay = false;  // no second end may start
+    // The end handler was called: every call does nothing until Open, so
+    // that a handler calling back into the console cannot end it again.
+    bool HandedOver = false;
+    int Status = 0;       // the status handed over
+    bool Closed = false;  // Close returned: a second one closes nothing
     // By Stream: Ctrl+C gave up a write there. Nothing more goes to it, so
     // that no further write can block the end again.
     bool GivenUp[3] = {};
@@ -170,12 +177,17 @@ void InputEndedHere() { Io.Screen.LineEndOwed = OnScreen(Stream::Input) && !AtLi
 EndHandler End = LeaveProcess;
 
 [[noreturn]] void EndProgram(int ExitStatus) {
+  Io.Ending.UnderWay = true;
+  Io.Ending.HandedOver = true;
+  Io.Ending.Status = ExitStatus;
+  // A set status makes reads and writes do nothing.
+  Io.Status = ExitStatus;
   // A handler of the program's own goes on with the process as it was.
   if (End != LeaveProcess) {
     platform::GiveBack();
   }
   End(ExitStatus);
-  platform::Leave(ExitStatus);  // a handler that returned broke its contract
+  platform::Leave(ExitStatus);  // the handler returned: the default end
 }
 
 [[noreturn]] void EndInterrupted();
@@ -294,8 +306,9 @@ char* PutHex4(char* To, unsigned Value) {
   return To;
 }
 
-char* PutDecimal(char* To, unsigned Value) {
-  char Digits[10];
+template <typename Unsigned>
+char* PutDecimal(char* To, Unsigned Value) {
+  char Digits[std::numeric_limits<Unsigned>::digits10 + 1];
   int Count = 0;
   do {
     Digits[Count++] = static_cast<char>('0' + Value % 10);
@@ -308,8 +321,11 @@ char* PutDecimal(char* To, unsigned Value) {
 }
 
 // The first field of a place: a 16-bit hash of the source file's base name,
-// so that the build folder does not change it.
+// so that the build folder does not change it; 0 for a place with no file.
 unsigned FileNameHash(const char* File) {
+  if (File == nullptr) {
+    return 0;
+  }
   const char* Base = File;
   for (const char* C = File; *C != '\0'; ++C) {
     if (*C == '/' || *C == '\\') {
@@ -373,6 +389,18 @@ unsigned FileNameHash(const char* File) {
   // is blocked ends the program there, and a loss there may be the error.
   Flush();
   EndWithError(Io.Status, Io.Output.WriteLost ? Io.Output.Lost : Where);
+}
+
+// A check that finds Ctrl+C or an error ends the program, unless the end
+// was handed over already: a handler's own checks do nothing.
+[[gnu::cold, gnu::noinline]] void EndAtCheck(Place Where) {
+  if (Io.Ending.HandedOver) {
+    return;
+  }
+  if (InterruptCame()) {
+    EndInterrupted();
+  }
+  EndWithPendingError(Where);
 }
 
 // Refills the input buffer; false at end of input or when the status is set.
@@ -451,7 +479,7 @@ void Put(const char* Data, std::size_t Length) {
 // A new latest row for the output written since the last one, flushing
 // instead when the table is full.
 [[gnu::noinline]] void AddPendingWrite(Place Where) {
-  if (Io.Output.Latest.File != nullptr) {
+  if (Io.Output.CheckedLength != 0) {
     if (Io.Output.PendingCount == MostPendingWrites) {
       Flush();
       return;
@@ -645,11 +673,18 @@ bool TakeShortDecimal(Integer16& Value) {
 }  // namespace
 
 void Open(int InputFd, int OutputFd, int ErrorFd) {
+  // A console that is still open keeps none of its output back.
+  if (!Io.Ending.UnderWay) {
+    Flush();
+  }
   Io = {};
   platform::Start(InputFd, OutputFd, ErrorFd);
 }
 
 int Close(Place Where) {
+  if (Io.Ending.HandedOver || Io.Ending.Closed) {
+    return Io.Ending.Status;
+  }
   Flush();
   if (InterruptCame()) {
     EndInterrupted();
@@ -665,6 +700,7 @@ int Close(Place Where) {
   CheckIo(Where);
   platform::EndNormally(static_cast<std::size_t>(Io.Input.End - Io.Input.Next));
   platform::GiveBack();
+  Io.Ending.Closed = true;
   return 0;
 }
 
@@ -686,6 +722,28 @@ void WriteInteger(Integer16 N) {
   Put(Text, static_cast<std::size_t>(To - Text));
 }
 
+namespace detail {
+
+void WriteSigned(std::int64_t N) {
+  char Text[1 + 20];
+  char* To = Text;
+  auto Magnitude = static_cast<std::uint64_t>(N);
+  if (N < 0) {
+    *To++ = '-';
+    Magnitude = 0U - Magnitude;  // whole for the most negative value too
+  }
+  To = PutDecimal(To, Magnitude);
+  Put(Text, static_cast<std::size_t>(To - Text));
+}
+
+void WriteUnsigned(std::uint64_t N) {
+  char Text[20];
+  char* const To = PutDecimal(Text, N);
+  Put(Text, static_cast<std::size_t>(To - Text));
+}
+
+}  // namespace detail
+
 void WriteLineEnd() { Put(platform::LineEnd.data(), platform::LineEnd.size()); }
 
 Integer16 ReadInteger() {
@@ -696,6 +754,19 @@ Integer16 ReadInteger() {
   Integer16 Value = 0;
   const bool Short = TakeShortDecimal(Value);
   return Short ? Value : SkipBlanksAndRead();
+}
+
+std::optional<Integer16> TryReadInteger() {
+  if (Io.Status != 0) {
+    return Integer16{0};
+  }
+  const Integer16 Value = ReadInteger();
+  // The token is read: only a number's status would end the program.
+  if (Io.Status == BadNumber) {
+    Io.Status = 0;
+    return std::nullopt;
+  }
+  return Value;
 }
 
 void SkipRestOfLine() {
@@ -713,14 +784,11 @@ void CheckIo(Place Where) {
   if (Io.Output.Length != Io.Output.CheckedLength) {
     NoteWrite(Where);
   }
-  if (InterruptCame()) {
-    EndInterrupted();
-  }
-  if (Io.Status != 0) {
-    EndWithPendingError(Where);
+  if (InterruptCame() || Io.Status != 0) {
+    EndAtCheck(Where);
   }
 }
 
-void SetEndHandler(EndHandler Handler) { End = Handler; }
+void SetEndHandler(EndHandler Handler) { End = Handler != nullptr ? Handler : LeaveProcess; }
 
 }  // namespace textdialogue

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "clocktime.hpp"
 
+#include <optional>
 #include <textdialogue/console.hpp>
 
 using namespace textdialogue;
@@ -10,19 +11,23 @@ void TellTime() {
   while (Minutes < 0 || Minutes >= 24 * 60) {
     WriteText("Minutes since midnight? ");
     CheckIo();
-    Minutes = ReadInteger();
+    const std::optional<Integer16> Answer = TryReadInteger();
     SkipRestOfLine();
     CheckIo();
+    if (!Answer) {
+      WriteText("That is not a number.");
+      WriteLineEnd();
+      CheckIo();
+    }
+    Minutes = Answer.value_or(-1);
   }
-  const int Hours = Minutes / 60;
-  const int Rest = Minutes % 60;
   WriteText("It is ");
-  WriteInteger(static_cast<Integer16>(Hours));
+  WriteInteger(Minutes / 60);
   WriteChar(':');
-  if (Rest < 10) {
+  if (Minutes % 60 < 10) {
     WriteChar('0');
   }
-  WriteInteger(static_cast<Integer16>(Rest));
+  WriteInteger(Minutes % 60);
   WriteChar('.');
   WriteLineEnd();
   CheckIo();

@@ -52,14 +52,21 @@ int Run(const std::string& Answers, std::string& Written) {
 
 int main() {
   const std::string Prompt = "Minutes since midnight? ";
+  const std::string Refusal = "That is not a number." + LineEnd;
   std::string Written;
   int Failures = 0;
   if (Run("1500\n615\n", Written) != 0 || Written != Prompt + Prompt + "It is 10:15." + LineEnd) {
     std::printf("a time asked again: %s\n", Written.c_str());
     ++Failures;
   }
-  if (Run("ten\n", Written) != 106 || Written.rfind(Prompt + "Runtime error 106 at ", 0) != 0) {
+  if (Run("ten\n615\n", Written) != 0 ||
+      Written != Prompt + Refusal + Prompt + "It is 10:15." + LineEnd) {
     std::printf("a bad answer: %s\n", Written.c_str());
+    ++Failures;
+  }
+  if (Run("ten\n", Written) != 100 ||
+      Written.rfind(Prompt + Refusal + Prompt + "Runtime error 100 at ", 0) != 0) {
+    std::printf("no answer: %s\n", Written.c_str());
     ++Failures;
   }
   return Failures == 0 ? 0 : 1;

@@ -75,13 +75,19 @@ TEST_P(ExampleBuild, AnswersThroughAPipe) {
     int Status;
   };
   const std::string Prompt = "Minutes since midnight? ";
+  const std::string Refusal = "That is not a number.\n";
   const std::vector<Case> Cases{
       {"1500\n615 and the rest\n", Prompt + Prompt + "It is 10:15.\n", "", 0},
       {"  $3C\n", Prompt + "It is 1:00.\n", "", 0},
       {"0\n", Prompt + "It is 0:00.\n", "", 0},
       {"1439\n", Prompt + "It is 23:59.\n", "", 0},
       {"1440\n0\n", Prompt + Prompt + "It is 0:00.\n", "", 0},
-      {"-1\nten\n", Prompt + Prompt, ReportAtRead(106), 106},
+      // A token that is not a number is refused and asked again; the rest
+      // of its line goes with it.
+      {"ten 5\n615\n", Prompt + Refusal + Prompt + "It is 10:15.\n", "", 0},
+      {"-1\nten\n$\n7\n", Prompt + Prompt + Refusal + Prompt + Refusal + Prompt + "It is 0:07.\n",
+       "", 0},
+      {"ten\n", Prompt + Refusal + Prompt, ReportAtRead(100), 100},
       {"", Prompt, ReportAtRead(100), 100},
   };
   for (const Case& C : Cases) {
@@ -103,12 +109,35 @@ TEST_P(ExampleBuild, AnswersOnATerminal) {
             "Minutes since midnight? 2000\nMinutes since midnight? 61\nIt is 1:01.\n");
 }
 
+#ifndef WINE_PREFIX
+// Where input is a terminal that Ctrl+D ends (a Windows console ends it
+// with a Ctrl+Z line: the console-window tests).
 TEST_P(ExampleBuild, ReportsOnATerminalOnALineOfItsOwn) {
   harness::Terminal Term(Program());
   ASSERT_TRUE(Term.WaitFor("Minutes since midnight? ")) << Term.Screen();
+  Term.Type("\x04");  // Ctrl+D: input ends at the prompt
+  EXPECT_EQ(Term.Finish(), 100);
+  EXPECT_EQ(Term.Screen(), "Minutes since midnight? \n" + ReportAtRead(100));
+}
+#endif
+
+TEST_P(ExampleBuild, AsksAgainOnATerminalUntilCtrlC) {
+  harness::Terminal Term(Program());
+  ASSERT_TRUE(Term.WaitFor("Minutes since midnight? ")) << Term.Screen();
   Term.Type("noon\n");
-  EXPECT_EQ(Term.Finish(), 106);
-  EXPECT_EQ(Term.Screen(), "Minutes since midnight? noon\n" + ReportAtRead(106));
+  ASSERT_TRUE(Term.WaitFor("noon\nThat is not a number.\nMinutes since midnight? "))
+      << Term.Screen();
+  Term.PressInterrupt();
+  EXPECT_EQ(Term.Finish(), 255);
+  // A terminal echoes ^C; wine's console shows nothing of it.
+#ifdef WINE_PREFIX
+  const std::string Echo;
+#else
+  const std::string Echo = "^C";
+#endif
+  EXPECT_EQ(Term.Screen(),
+            "Minutes since midnight? noon\nThat is not a number.\nMinutes since midnight? " + Echo +
+                "\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, ExampleBuild, Builds,

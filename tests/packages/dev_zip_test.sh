@@ -94,8 +94,9 @@ for way in find-package pkg-config compiler subproject; do
     fail "$way: status $status, wrote $got, errors $(cat "$work/errors")"
   status=0
   got=$(printf 'ten\n' | run "$program" 2>"$work/errors") || status=$?
-  [[ $status == 106 && $got == "$prompt" ]] || fail "$way: a bad answer: status $status, wrote $got"
-  [[ $(tr -d '\r' <"$work/errors") == "Runtime error 106 at $place." ]] ||
+  [[ $status == 100 && $got == "${prompt}That is not a number."$'\r\n'"$prompt" ]] ||
+    fail "$way: a bad answer, then no more: status $status, wrote $got"
+  [[ $(tr -d '\r' <"$work/errors") == "Runtime error 100 at $place." ]] ||
     fail "$way: the report is $(cat "$work/errors"), not at $place"
 done
 run "$out/find-package/clocktime_test.exe" || fail "the example's own test fails under wine"

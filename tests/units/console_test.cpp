@@ -5,14 +5,21 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <limits>
+#include <optional>
 #include <ostream>
 #include <regex>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "texts.hpp"
 
@@ -335,6 +342,252 @@ TEST_F(ConsoleTest, CheckIoWithoutErrorGoesOn) {
   EXPECT_EQ(textdialogue::ReadInteger(), 8);
   textdialogue::CheckIo();
   EXPECT_EQ(Written(), "ok");
+}
+
+// Every integer type is written whole: its extremes, and a product that a
+// 16-bit write would cut.
+TEST_F(ConsoleTest, WritesEveryIntegerTypeWhole) {
+  struct Case {
+    const char* Type;
+    void (*Write)();
+    std::string Text;
+  };
+  // The width of long is the system's.
+  const std::string LongMin = std::to_string(std::numeric_limits<long>::min());
+  const std::string LongMax = std::to_string(std::numeric_limits<long>::max());
+  const std::string UnsignedLongMax = std::to_string(std::numeric_limits<unsigned long>::max());
+  const Case Cases[] = {
+      {"int", [] { textdialogue::WriteInteger(300 * 200); }, "60000"},
+      {"int", [] { textdialogue::WriteInteger(std::numeric_limits<int>::min()); }, "-2147483648"},
+      {"int", [] { textdialogue::WriteInteger(std::numeric_limits<int>::max()); }, "2147483647"},
+      {"int", [] { textdialogue::WriteInteger(-1); }, "-1"},
+      {"long", [] { textdialogue::WriteInteger(std::numeric_limits<long>::min()); }, LongMin},
+      {"long", [] { textdialogue::WriteInteger(std::numeric_limits<long>::max()); }, LongMax},
+      {"long long", [] { textdialogue::WriteInteger(std::numeric_limits<long long>::min()); },
+       "-9223372036854775808"},
+      {"long long", [] { textdialogue::WriteInteger(std::numeric_limits<long long>::max()); },
+       "9223372036854775807"},
+      {"std::int64_t", [] { textdialogue::WriteInteger(INT64_MIN); }, "-9223372036854775808"},
+      {"std::int32_t", [] { textdialogue::WriteInteger(std::int32_t{-70000}); }, "-70000"},
+      {"unsigned short",
+       [] { textdialogue::WriteInteger(std::numeric_limits<unsigned short>::max()); }, "65535"},
+      {"unsigned", [] { textdialogue::WriteInteger(0U); }, "0"},
+      {"unsigned", [] { textdialogue::WriteInteger(std::numeric_limits<unsigned>::max()); },
+       "4294967295"},
+      {"unsigned long",
+       [] { textdialogue::WriteInteger(std::numeric_limits<unsigned long>::max()); },
+       UnsignedLongMax},
+      {"unsigned long long",
+       [] { textdialogue::WriteInteger(std::numeric_limits<unsigned long long>::max()); },
+       "18446744073709551615"},
+      {"std::uint64_t", [] { textdialogue::WriteInteger(UINT64_MAX); }, "18446744073709551615"},
+      {"std::uint64_t", [] { textdialogue::WriteInteger(std::uint64_t{10000000000000000000U}); },
+       "10000000000000000000"},
+      {"Integer16", [] { textdialogue::WriteInteger(Integer16{-32768}); }, "-32768"},
+  };
+  for (const Case& C : Cases) {
+    Open("");
+    C.Write();
+    EXPECT_EQ(Written(), C.Text) << C.Type;
+  }
+}
+
+// A report's place as the library's page says it is computed: the 32-bit
+// FNV-1a hash of the file's base name (after the last / or \\) with its two
+// halves xored, 0 for no file; then the line's low 16 bits.
+std::string PlaceOf(const char* File, unsigned Line) {
+  std::uint32_t Hash = 2166136261U;
+  std::string_view Base = File == nullptr ? "" : File;
+  Base.remove_prefix(std::min(Base.size(), Base.find_last_of("/\\") + 1));
+  for (const char C : Base) {
+    Hash = (Hash ^ static_cast<unsigned char>(C)) * 16777619U;
+  }
+  const unsigned Field = File == nullptr ? 0U : (Hash >> 16U) ^ (Hash & 0xFFFFU);
+  char Text[16];
+  std::snprintf(Text, sizeof Text, "%04X:%04X", Field, Line & 0xFFFFU);
+  return Text;
+}
+
+TEST_F(ConsoleDeathTest, APlaceIsComputedAsThePageSays) {
+  const textdialogue::Place Places[] = {
+      {"dialogue.cpp", 7},
+      {"/home/user/src/dialogue.cpp", 0x1234},
+      {"C:\\src\\main.cpp", 0xFFFF},
+      {"clocktime.cpp", 0x12345},
+      {"", 1},
+      {nullptr, 1},
+  };
+  for (const textdialogue::Place& Where : Places) {
+    EXPECT_EQ(ReportAt(Where), texts::Report(106, PlaceOf(Where.File, Where.Line)) + "\n")
+        << (Where.File == nullptr ? "no file" : Where.File) << " line " << Where.Line;
+  }
+  EXPECT_EQ(ReportAt({nullptr, 1}), "Runtime error 106 at 0000:0001.\n");
+}
+
+struct Ended {
+  int Status;
+};
+
+[[noreturn]] void ThrowEnd(int Status) { throw Ended{Status}; }
+
+TEST_F(ConsoleDeathTest, NoEndHandlerIsTheDefaultEnd) {
+  textdialogue::SetEndHandler(ThrowEnd);
+  textdialogue::SetEndHandler(nullptr);
+  Open("x\n");
+  EXPECT_EXIT(
+      {
+        textdialogue::ReadInteger();
+        textdialogue::CheckIo({"dialogue.cpp", 3});
+      },
+      ::testing::ExitedWithCode(106), "^" + texts::Report(106, PlaceOf("dialogue.cpp", 3)) + "\n$");
+}
+
+// Everything an end handler may call back, at the end it was given.
+void CallBack(int /*Status*/) {
+  textdialogue::WriteText("from the handler");
+  textdialogue::WriteInteger(5);
+  textdialogue::CheckIo();
+  textdialogue::ReadInteger();
+  textdialogue::TryReadInteger();
+  textdialogue::SkipRestOfLine();
+  textdialogue::CheckIo();
+  textdialogue::Close();
+}
+
+// An end handler that calls back into the console gets calls that do
+// nothing: one report, no second end, no output of its own; returning, it
+// gets the default end.
+TEST_F(ConsoleDeathTest, AnEndHandlerThatCallsBackEndsOnce) {
+  struct Case {
+    const char* Name;
+    const char* Input;
+    bool Interrupt;
+    int Status;
+    std::string Error;
+  };
+  const Case Cases[] = {
+      {"a bad number", "x\n5\n", false, 106, texts::Report(106, PlaceOf("dialogue.cpp", 9)) + "\n"},
+      {"Ctrl+C", "5\n", true, 255, ""},
+  };
+  for (const Case& C : Cases) {
+    Open(C.Input);
+    EXPECT_EXIT(
+        {
+          textdialogue::SetEndHandler(CallBack);
+          textdialogue::WriteText("before");
+          if (C.Interrupt) {
+            std::raise(SIGINT);
+          } else {
+            textdialogue::ReadInteger();
+          }
+          textdialogue::CheckIo({"dialogue.cpp", 9});
+          _exit(0);
+        },
+        ::testing::ExitedWithCode(C.Status), "^" + C.Error + "$")
+        << C.Name;
+    EXPECT_EQ(WrittenSoFar(), "before") << C.Name;
+  }
+  // A handler that calls back and then throws returns to its caller, and
+  // the console does nothing more until it is opened again.
+  textdialogue::SetEndHandler([](int Status) {
+    CallBack(Status);
+    throw Ended{Status};
+  });
+  Open("");
+  const int ErrorFd = MemoryFile("");
+  textdialogue::Open(MemoryFile("x\n"), dup(OutputFd), ErrorFd);
+  textdialogue::ReadInteger();
+  try {
+    textdialogue::CheckIo({"dialogue.cpp", 9});
+    ADD_FAILURE() << "no end";
+  } catch (const Ended& End) {
+    EXPECT_EQ(End.Status, 106);
+  }
+  textdialogue::WriteText("after");
+  EXPECT_EQ(textdialogue::IoStatus(), 106);
+  EXPECT_EQ(textdialogue::Close(), 106);
+  textdialogue::SetEndHandler(nullptr);
+  EXPECT_EQ(WrittenSoFar(), "");
+  EXPECT_EQ(Contents(ErrorFd), texts::Report(106, PlaceOf("dialogue.cpp", 9)) + "\n");
+  close(ErrorFd);
+}
+
+TEST_F(ConsoleTest, ASecondOpenWritesWhatIsPendingFirst) {
+  Open("1 2\n");
+  const int FirstOutput = OutputFd;
+  OutputFd = -1;  // not closed by the next Open of the fixture
+  textdialogue::WriteText("first");
+  EXPECT_EQ(textdialogue::ReadInteger(), 1);
+  textdialogue::WriteText(" pending");
+  Open("3\n");
+  EXPECT_EQ(Contents(FirstOutput), "first pending");
+  close(FirstOutput);
+  // The new console reads its own input and writes its own output.
+  EXPECT_EQ(textdialogue::ReadInteger(), 3);
+  textdialogue::WriteText("second");
+  EXPECT_EQ(Written(), "second");
+}
+
+TEST_F(ConsoleTest, ASecondCloseClosesNothing) {
+  InputFd = MemoryFile("");
+  OutputFd = MemoryFile("");
+  const int ConsoleOutput = dup(OutputFd);
+  textdialogue::Open(InputFd, ConsoleOutput, STDERR_FILENO);
+  textdialogue::WriteText("once");
+  EXPECT_EQ(textdialogue::Close(), 0);
+  // Another file takes the number of the output closed; a second Close
+  // leaves it open.
+  const int Other = dup(InputFd);
+  ASSERT_EQ(Other, ConsoleOutput);
+  EXPECT_EQ(textdialogue::Close(), 0);
+  EXPECT_NE(fcntl(Other, F_GETFD), -1) << "the second Close closed another file";
+  close(Other);
+  EXPECT_EQ(Contents(OutputFd), "once");
+}
+
+// Ctrl+C while the ask-again read waits for a line ends the program as at
+// any read.
+TEST_F(ConsoleDeathTest, CtrlCWhileAskingAgainEnds255) {
+  int Input[2];
+  int Output[2];
+  ASSERT_EQ(pipe(Input), 0);
+  ASSERT_EQ(pipe(Output), 0);
+  EXPECT_EXIT(
+      {
+        textdialogue::Open(Input[0], Output[1], STDERR_FILENO);
+        // Once the second prompt is out, the console waits: SIGINT comes,
+        // to this thread, the other one keeping it blocked.
+        std::thread Interrupter([&Output] {
+          sigset_t Interrupt;
+          sigemptyset(&Interrupt);
+          sigaddset(&Interrupt, SIGINT);
+          pthread_sigmask(SIG_BLOCK, &Interrupt, nullptr);
+          const std::string Expected = "? ? ";
+          std::string Got;
+          char C = 0;
+          while (Got != Expected && read(Output[0], &C, 1) == 1) {
+            Got += C;
+          }
+          kill(getpid(), SIGINT);
+        });
+        Interrupter.detach();
+        if (write(Input[1], "x\n", 2) != 2) {
+          _exit(1);
+        }
+        for (;;) {
+          textdialogue::WriteText("? ");
+          textdialogue::CheckIo();
+          const std::optional<Integer16> Answer = textdialogue::TryReadInteger();
+          textdialogue::CheckIo();
+          if (Answer) {
+            _exit(0);
+          }
+        }
+      },
+      ::testing::ExitedWithCode(255), "^$");
+  for (const int Fd : {Input[0], Input[1], Output[0], Output[1]}) {
+    close(Fd);
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <optional>
 #include <regex>
 #include <set>
 #include <string>
@@ -126,6 +127,79 @@ TEST(CoreReport, FollowsAllOutputAndNamesThePlaceInHex) {
   ASSERT_TRUE(std::regex_match(Error, Fields, Report)) << Error;
   EXPECT_EQ(Fields[1], "106");
   EXPECT_EQ(Fields[4], "BEEF");
+}
+
+// Asks until the answer is a number, saying so after each token that is not
+// one, and writes the number.
+constexpr Place AskRead{"dialogue.cpp", 0x3C3};
+
+void AskUntilANumber() {
+  for (;;) {
+    WriteText("Number? ");
+    CheckIo();
+    const std::optional<Integer16> Answer = TryReadInteger();
+    CheckIo(AskRead);
+    if (Answer) {
+      WriteInteger(*Answer);
+      WriteLineEnd();
+      CheckIo();
+      return;
+    }
+    WriteText("Not one. ");
+    CheckIo();
+  }
+}
+
+struct AskCase {
+  std::string Input;
+  memory::System::InputEnd Ends;
+  int Bad;           // tokens refused before the end
+  std::string Last;  // the number written, after a normal end
+  int Status;
+};
+
+const std::vector<AskCase> AskCases{
+    {"12\n", memory::System::InputEnd::End, 0, "12", 0},
+    {"ten 5\n", memory::System::InputEnd::End, 1, "5", 0},
+    // Each token that is not a number is refused on its own, on a line or across lines.
+    {"x y\n\n$ -7\n", memory::System::InputEnd::End, 3, "-7", 0},
+    {"2147483648\n" + std::string(40, 'z') + " $7FFF\n", memory::System::InputEnd::End, 2, "32767",
+     0},
+    // The ends of input end the program as a read's do.
+    {"ten", memory::System::InputEnd::End, 1, "", EndOfInput},
+    {"ten\n", memory::System::InputEnd::Failure, 1, "", EndOfInput},
+    {"ten\n", memory::System::InputEnd::Interrupt, 1, "", Interrupted},
+};
+
+TEST_P(CoreTest, AsksAgainAfterATokenThatIsNotANumber) {
+  const std::size_t Chunk = GetParam();
+  for (const AskCase& C : AskCases) {
+    memory::System With;
+    With.Chunk = Chunk;
+    With.Ends = C.Ends;
+    memory::Feed(C.Input, With);
+    const memory::Outcome Got = memory::Run(AskUntilANumber);
+    const std::string Shown = "input \"" + C.Input + "\", reads of " + std::to_string(Chunk);
+    std::string Output;
+    for (int Refused = 0; Refused < C.Bad; ++Refused) {
+      Output += "Number? Not one. ";
+    }
+    Output += "Number? ";
+    if (C.Status == 0) {
+      Output += C.Last + LineEnd;
+    }
+    EXPECT_EQ(Got.Output, Output) << Shown;
+    EXPECT_EQ(Got.Status, C.Status) << Shown;
+    const std::string Error(Got.Error);
+    std::smatch Fields;
+    if (C.Status == EndOfInput) {
+      ASSERT_TRUE(std::regex_match(Error, Fields, Report)) << Shown << ": " << Error;
+      EXPECT_EQ(Fields[1], "100") << Shown;
+      EXPECT_EQ(Fields[4], "03C3") << Shown;
+    } else {
+      EXPECT_EQ(Error, "") << Shown;
+    }
+  }
 }
 
 }  // namespace

@@ -30,8 +30,11 @@ add_custom_target(wine-prefix ALL DEPENDS ${WinePrefix}/system.reg
 # The first program starts wine's own services, which live as long as the
 # server and keep what it had open: a test's output would stay open, and
 # CTest would wait for it. So they start here, with nothing of CTest's.
+# The server ends with the run, however the run ends: a watcher ends it once
+# CTest (this test's parent) has gone, killed included.
 add_test(NAME wine-server-start
          COMMAND sh -c [[wineserver --kill; wineserver --wait; exec </dev/null >/dev/null 2>&1
+                         setsid sh -c 'tail --pid="$0" -f /dev/null; wineserver --kill' "$PPID" &
                          wineserver --persistent && wine cmd.exe /c exit]])
 add_test(NAME wine-server-stop COMMAND sh -c [[wineserver --kill; wineserver --wait]])
 set_tests_properties(wine-server-start PROPERTIES FIXTURES_SETUP wine)

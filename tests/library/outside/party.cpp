@@ -28,7 +28,7 @@ void AskPrices() {
   const Integer16 Guests = Ask("How many guests? ", 1, 100);
   const Integer16 Price = Ask("Price per guest? ", 0, 300);
   WriteText("Total: ");
-  WriteInteger(static_cast<Integer16>(Guests * Price));
+  WriteInteger(Guests * Price);
   WriteLineEnd();
   CheckIo();
 }

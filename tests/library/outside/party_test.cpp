@@ -18,11 +18,13 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <functional>
+#include <optional>
 #include <string>
 #include <textdialogue/console.hpp>
 #include <thread>
@@ -468,6 +470,124 @@ bool WaitsOnHighDescriptor() {
   return Passed;
 }
 
+// The calls a dialogue of one's own needs beyond the programs': each
+// returns whether the console did as its page says.
+
+// Opens the console on files: answers, output and error.
+struct Files {
+  explicit Files(const std::string& Answers)
+      : In(FileOf(Answers)), Out(FileOf("")), Err(FileOf("")), Copy(dup(Out)) {
+    td::Open(In, Copy, Err);
+  }
+  int In;
+  int Out;
+  int Err;
+  int Copy;  // for Close to close
+};
+
+bool WritesEveryIntegerWhole() {
+  const Files On("");
+  const td::Integer16 Guests = 300;
+  const td::Integer16 Price = 200;
+  td::WriteInteger(Guests * Price);
+  td::WriteChar(' ');
+  td::WriteInteger(INT64_MIN);
+  td::WriteChar(' ');
+  td::WriteInteger(UINT64_MAX);
+  td::WriteChar(' ');
+  td::WriteInteger(4000000000U);
+  td::WriteChar(' ');
+  td::WriteInteger(td::Integer16{-32768});
+  td::CheckIo();
+  const std::string Expected = "60000 -9223372036854775808 18446744073709551615 4000000000 -32768";
+  return (td::Close() == 0 && Contents(On.Out) == Expected) ||
+         Fail("wrote %s, not %s", Contents(On.Out).c_str(), Expected.c_str());
+}
+
+// Asks until a number comes; the numbers of refusals and the number, or
+// the status of an error end.
+int AskAgain(const std::string& Answers, int& Refused, td::Integer16& Number) {
+  td::SetEndHandler(ThrowEnd);
+  const Files On(Answers);
+  Refused = 0;
+  try {
+    for (;;) {
+      td::WriteText("Guests? ");
+      td::CheckIo();
+      const std::optional<td::Integer16> Answer = td::TryReadInteger();
+      td::CheckIo();
+      if (Answer) {
+        Number = *Answer;
+        return td::Close();
+      }
+      ++Refused;
+    }
+  } catch (const Ended& End) {
+    return End.Status;
+  }
+}
+
+bool AsksAgain() {
+  struct Case {
+    const char* Answers;
+    int Status;
+    int Refused;
+    td::Integer16 Number;
+  };
+  const Case Cases[] = {
+      {"ten 12\n", 0, 1, 12},
+      {"ten\nx y\n$20\n", 0, 3, 32},
+      {"ten", td::EndOfInput, 1, 0},
+  };
+  bool Passed = true;
+  for (const Case& C : Cases) {
+    int Refused = -1;
+    td::Integer16 Number = 0;
+    const int Status = AskAgain(C.Answers, Refused, Number);
+    if (Status != C.Status || Refused != C.Refused || (Status == 0 && Number != C.Number)) {
+      Passed = Fail("answers %s: status %d, %d refused, %d", C.Answers, Status, Refused, Number);
+    }
+  }
+  return Passed;
+}
+
+// An end handler that calls back into the console, then returns: one
+// report, nothing of the handler's written, and then the default end.
+const Files* CalledBack = nullptr;
+
+bool EndsOnceWhenTheHandlerCallsBack() {
+  td::SetEndHandler([](int) {
+    td::WriteText("again");
+    td::CheckIo();
+    td::Close();
+    const std::string Report = Contents(CalledBack->Err);
+    if (Report != "Runtime error 106 at 0000:0001.\n" || Contents(CalledBack->Out) != "") {
+      Fail("the handler's calls wrote %s, reported %s", Contents(CalledBack->Out).c_str(),
+           Report.c_str());
+      _exit(1);
+    }
+  });
+  const Files On("ten\n");
+  CalledBack = &On;
+  td::ReadInteger();
+  td::CheckIo(td::Place{nullptr, 1});  // a place with no file
+  return Fail("no end");
+}
+
+bool ClosesOnce() {
+  const Files First("");
+  td::WriteText("first");
+  const Files Second("");
+  const bool Written = Contents(First.Out) == "first" || Fail("a second Open lost the output");
+  if (td::Close() != 0) {
+    return Fail("Close failed");
+  }
+  // Another file takes the number of the output closed.
+  const int Other = dup2(Second.In, Second.Copy);
+  return Written && (td::Close() == 0 || Fail("a second Close failed")) &&
+         (fcntl(Other, F_GETFD) != -1 || Fail("a second Close closed another file"));
+}
+
 struct Row {
   std::string Name;
   std::function<bool()> Run;
@@ -492,6 +612,20 @@ std::vector<Row> Rows() {
   All.push_back({"thread/ctrl-c-to-process", [] { return InterruptedOnThread(Target::Process); },
                  td::Interrupted});
   All.push_back({"wait/descriptor-1500-full-pipe", WaitsOnHighDescriptor, 0});
+  All.push_back({"calls/write-every-integer", WritesEveryIntegerWhole, 0});
+  All.push_back({"calls/ask-again", AsksAgain, 0});
+  All.push_back({"calls/no-end-handler-is-the-default",
+                 [] {
+                   td::SetEndHandler(ThrowEnd);
+                   td::SetEndHandler(nullptr);
+                   const Files On("ten\n");
+                   td::ReadInteger();
+                   td::CheckIo();
+                   return false;
+                 },
+                 td::BadNumber});
+  All.push_back({"calls/end-handler-calls-back", EndsOnceWhenTheHandlerCallsBack, td::BadNumber});
+  All.push_back({"calls/open-and-close-twice", ClosesOnce, 0});
   return All;
 }
 
