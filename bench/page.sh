@@ -41,6 +41,15 @@ for file in "$site"/*; do
   own=$((own + $(stat -c %s "$file")))
 done
 
+# A row of a table: the members Names of a JSON line, in order (a list's
+# items with blanks between).
+row() {
+  python3 -c 'import json, sys
+r = json.loads(sys.argv[1])
+cell = lambda v: " ".join(map(str, v)) if isinstance(v, list) else str(v)
+print("| " + " | ".join(cell(r[name]) for name in sys.argv[2:]) + " |")' "$@"
+}
+
 {
   echo "# The web page"
   echo
@@ -49,9 +58,7 @@ done
   echo "| site | median | runs |"
   echo "| --- | --- | --- |"
   for line in "${results[@]}"; do
-    python3 -c 'import json, sys
-r = json.loads(sys.argv[1])
-print("| %s | %s | %s |" % (r["site"], r["median"], " ".join(map(str, r["runs"]))))' "$line"
+    row "$line" site median runs
   done
   echo
   echo "The page's own files (all but xterm.js, its style sheet, serve.py and the programs): $own bytes."
@@ -61,12 +68,10 @@ print("| %s | %s | %s |" % (r["site"], r["median"], " ".join(map(str, r["runs"])
   echo "(MB; the tab: the one process that grew most) and the time from Ctrl+C and from Stop,"
   echo "pressed while a paste is typed, to the program's end (ms):"
   echo
-  echo "| program | at rest | peak, above rest | the tab, above rest | JS heap at rest, after | characters typed | Ctrl+C | Stop |"
-  echo "| --- | --- | --- | --- | --- | --- | --- | --- |"
+  echo "| program | at rest | peak, above rest | the tab, above rest | JS heap at rest | JS heap after | characters typed | Ctrl+C | Stop |"
+  echo "| --- | --- | --- | --- | --- | --- | --- | --- | --- |"
   for line in "${pastes[@]}"; do
-    python3 -c 'import json, sys
-r = json.loads(sys.argv[1])
-print("| %s | %s | %s | %s | %s, %s | %s | %s | %s |" % (r["program"], r["idleMB"], r["aboveIdleMB"],
-      r["tabAboveIdleMB"], r["idleJsHeapMB"], r["jsHeapMB"], r["typedWhileMeasured"], r["ctrlCms"], r["stopms"]))' "$line"
+    row "$line" program idleMB aboveIdleMB tabAboveIdleMB idleJsHeapMB jsHeapMB typedWhileMeasured \
+      ctrlCms stopms
   done
 } | tee bench/page-results.md
