@@ -554,6 +554,7 @@ TEST_F(ConsoleDeathTest, CtrlCWhileAskingAgainEnds255) {
   ASSERT_EQ(pipe(Output), 0);
   EXPECT_EXIT(
       {
+        alarm(60);  // a wait that Ctrl+C does not end fails the test, not hangs it
         textdialogue::Open(Input[0], Output[1], STDERR_FILENO);
         // Once the second prompt is out, the console waits: SIGINT comes,
         // to this thread, the other one keeping it blocked.
