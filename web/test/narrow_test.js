@@ -100,10 +100,11 @@ for (const c of Cases) {
           await shared.page.keyboard.type(step);
         } else {
           await tap(step.tap);
-          // The touch keyboard stays: the focus is still the terminal's.
+          // The touch keyboard stays: the focus is the terminal's once the
+          // tap's click is handled, which the browser may dispatch after the
+          // tap returns.
           if (step.tap !== "Stop" && step.tap !== "Ctrl+C") {
-            assert.equal(await shared.page.evaluate(() => !!document.activeElement.closest("#terminal")),
-              true);
+            await shared.page.waitForFunction(() => !!document.activeElement.closest("#terminal"));
           }
         }
       }
