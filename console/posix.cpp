@@ -15,6 +15,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -114,10 +115,8 @@ int ApartFromStreams(int Fd) {
   if (Fd != InputFd && Fd != OutputFd && Fd != ErrorFd) {
     return Fd;
   }
-  const int Highest = InputFd > OutputFd ? (InputFd > ErrorFd ? InputFd : ErrorFd)
-                                         : (OutputFd > ErrorFd ? OutputFd : ErrorFd);
   // The copy shares the pipe's non-blocking state.
-  const int Moved = fcntl(Fd, F_DUPFD_CLOEXEC, Highest + 1);
+  const int Moved = fcntl(Fd, F_DUPFD_CLOEXEC, std::max({InputFd, OutputFd, ErrorFd}) + 1);
   close(Fd);
   return Moved;
 }
