@@ -4,7 +4,8 @@
 // words, and a mailbox the page fills with typed lines. The worker blocks
 // on the control words with Atomics.wait, so a read waits as at a terminal
 // and Ctrl+C, which the page counts there, reaches a program that is busy.
-// Output and the report go to the page as messages.
+// Output goes through a third buffer, a ring the page reads; the report
+// goes to the page as a message.
 #include <emscripten.h>
 #include <unistd.h>
 
@@ -68,15 +69,19 @@ EM_JS(int, WebWaitForRoom, (int Length, int GiveUpAt), {
 });
 
 // Before: the interrupts that came before the write began; the page drops
-// the output of a write that Ctrl+C came during.
-EM_JS(void, WebPost, (int Stream, const char* Data, int Length, int Before), {
+// the output of a write that Ctrl+C came during. The bytes go into a ring
+// the page reads them from, as large as the window, so that what is not yet
+// shown is never written over; the message only says how many. Bytes in a
+// message of their own would be garbage the tab holds, as fast as a program
+// writes.
+EM_JS(void, WebPost, (const char* Data, int Length, int Before), {
+  const ring = Module.output;
+  const at = Module.posted % ring.length;
+  const first = Math.min(Length, ring.length - at);
+  ring.set(HEAPU8.subarray(Data, Data + first), at);
+  ring.set(HEAPU8.subarray(Data + first, Data + Length), 0);
   Module.posted += Length;
-  postMessage({
-    kind : "output",
-    stream : Stream,
-    bytes : HEAPU8.slice(Data, Data + Length),
-    interruptsBefore : Before
-  });
+  postMessage({kind : "output", length : Length, interruptsBefore : Before});
 });
 
 // Shows the report in the page's box and waits until it is closed.
@@ -117,7 +122,8 @@ ReadResult Read(unsigned char* Buffer, std::size_t Size) {
   return {ReadResult::Data, static_cast<std::size_t>(Got)};
 }
 
-std::size_t Write(Stream To, const char* Data, std::size_t Length, unsigned GiveUpAt) {
+// Both streams go to the one terminal, in the order written.
+std::size_t Write(Stream /*To*/, const char* Data, std::size_t Length, unsigned GiveUpAt) {
   const int Before = WebInterrupts();
   constexpr std::size_t Piece = 4096;  // within the page's window
   std::size_t Done = 0;
@@ -126,7 +132,7 @@ std::size_t Write(Stream To, const char* Data, std::size_t Length, unsigned Give
     if (WebWaitForRoom(static_cast<int>(Count), static_cast<int>(GiveUpAt)) == 0) {
       break;
     }
-    WebPost(static_cast<int>(To), Data + Done, static_cast<int>(Count), Before);
+    WebPost(Data + Done, static_cast<int>(Count), Before);
     Done += Count;
   }
   return Done;

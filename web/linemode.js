@@ -18,18 +18,29 @@ const LineMode = (() => {
   let term = null;
   let control = null; // Int32Array over the shared words
   let mailbox = null; // Uint8Array the typed lines go through
+  let ring = null; // Uint8Array the program's output comes through
+  let received = 0; // output bytes told of in this run
+  let owed = 0; // output bytes dropped, not yet counted as shown
   let on = false; // keys go to the program
   let alive = false; // the program has not ended: Ctrl+C still reaches it
   let line = ""; // the line being typed
   let tabs = []; // the columns each tab in the line moved on
   let queue = []; // lines handed over and not yet in the mailbox; null ends input
   let column = 0; // where the line mode puts the cursor: no wrapping
-  let keys = ""; // typed or pasted, not yet taken by the line mode
+  // Typed or pasted, not yet taken by the line mode: { text, pasted }, the
+  // first from its character Next on. A paste stays as it came: a copy of
+  // it, its line ends changed, would be as large again.
+  let keys = [];
+  let next = 0;
   let typing = false; // a piece of keys is due
   let full = false; // typing waits until the program has taken more
   let queued = 0; // bytes of the lines handed over, not yet in the mailbox
+  let lines = ""; // lines of the piece being taken, not yet handed over
   let echoed = 0; // characters of echo the widget has not yet taken
-  let pending = []; // for the widget: { data, output: program bytes, done }
+  // For the widget: { data, output, done }: a string of the line mode's, or
+  // Output bytes of the program's (a view of the ring); Done is called once
+  // the widget has taken it.
+  let pending = [];
   let writing = false; // the widget is taking a piece
   let tail = ""; // the last characters given to the widget, as given
   let handed = 0; // bytes handed to the program in this run
@@ -48,61 +59,85 @@ const LineMode = (() => {
     }
   }
 
+  // Output dropped unshown counts as shown, but not while the widget is
+  // taking output still in the ring: the program's next bytes would go
+  // over it.
+  function drop(count) {
+    owed += count;
+    if (!writing) {
+      acknowledge(owed);
+      owed = 0;
+    }
+  }
+
+  // What is queued goes to the widget together, a piece at most, up to the
+  // first that is waited for: echo as one string, output that follows on in
+  // the ring as one view.
   function pump() {
     if (writing || pending.length === 0) {
       return;
     }
-    const first = pending.shift();
-    if (first.data === "") {
-      first.done?.();
+    if (pending[0].data.length === 0) {
+      pending.shift().done?.();
       pump();
       return;
     }
-    // Echo comes in many small strings: they go to the widget together.
-    const items = [first];
-    if (typeof first.data === "string") {
-      let size = first.data.length;
-      while (pending.length > 0 && typeof pending[0].data === "string" &&
-        pending[0].data !== "" && size < Piece) {
-        size += pending[0].data.length;
-        items.push(pending.shift());
+    const items = [pending.shift()];
+    let data = items[0].data;
+    const joins = (next) => {
+      if (items[items.length - 1].done !== undefined || next === undefined) {
+        return false;
       }
+      if (typeof data === "string") {
+        return typeof next.data === "string" && data.length < Piece;
+      }
+      return typeof next.data !== "string" && next.data.byteOffset === data.byteOffset + data.length;
+    };
+    while (joins(pending[0])) {
+      const next = pending.shift();
+      items.push(next);
+      data = typeof data === "string" ? data + next.data :
+        ring.subarray(data.byteOffset, data.byteOffset + data.length + next.data.length);
     }
-    const data = items.length === 1 ? first.data : items.map((item) => item.data).join("");
     if (typeof data === "string") {
       echoed -= data.length;
     }
-    writing = true;
-    const last = typeof data === "string" ? data.slice(-64) :
-      decoder.decode(data.subarray(-64));
+    // A copy: text cannot be decoded from shared memory.
+    const last = typeof data === "string" ? data.slice(-64) : decoder.decode(data.slice(-64));
     tail = (tail + last).slice(-64);
+    writing = true;
     term.write(data, () => {
       writing = false;
       for (const item of items) {
         acknowledge(item.output);
         item.done?.();
       }
+      drop(0);
       resume();
       pump();
     });
   }
 
   // Follows the column as the line mode does (a tab's erasing needs it),
-  // then queues Data (a string or bytes) for the widget.
+  // then queues Data for the widget: a string, or Output bytes.
   function show(data, output = 0, done = undefined) {
-    const codes = typeof data === "string" ? encoder.encode(data) : data;
-    for (const code of codes) {
+    // A character in two code units, or in several bytes, moves on one
+    // column.
+    const text = typeof data === "string";
+    for (let i = 0; i < data.length; ++i) {
+      const code = text ? data.charCodeAt(i) : data[i];
       if (code === 0x0a || code === 0x0d) {
         column = 0;
       } else if (code === 0x08) {
         column = Math.max(0, column - 1);
       } else if (code === 0x09) {
         column = (column | 7) + 1;
-      } else if (code >= 0x20 && code !== 0x7f && (code & 0xc0) !== 0x80) {
+      } else if (code >= 0x20 && code !== 0x7f &&
+        (text ? code < 0xdc00 || code >= 0xe000 : (code & 0xc0) !== 0x80)) {
         column += 1;
       }
     }
-    if (typeof data === "string") {
+    if (text) {
       echoed += data.length;
     }
     pending.push({ data, output, done });
@@ -154,18 +189,29 @@ const LineMode = (() => {
     }
   }
 
+  // The lines of a piece go to the program together once it is taken: one
+  // copy of their bytes, not one for each line.
   function handOver(text) {
     if (text === null) {
+      handLines();
       queue.push(null);
+      deliver();
     } else {
-      const bytes = encoder.encode(text);
-      handed += bytes.length;
-      queued += bytes.length;
-      queue.push(bytes);
+      lines += text;
     }
     line = "";
     tabs = [];
     moved();
+  }
+
+  function handLines() {
+    if (lines !== "") {
+      const bytes = encoder.encode(lines);
+      lines = "";
+      handed += bytes.length;
+      queued += bytes.length;
+      queue.push(bytes);
+    }
     deliver();
   }
 
@@ -221,7 +267,9 @@ const LineMode = (() => {
   // so is what the widget has not yet taken, the program's output of writes
   // under way included (their bytes count as shown, so they finish).
   function interrupt() {
-    keys = "";
+    keys = [];
+    next = 0;
+    lines = "";
     full = false;
     queued = 0;
     echoed = 0;
@@ -237,13 +285,38 @@ const LineMode = (() => {
     moved();
     show("^C");
     Atomics.add(control, Words.interrupts, 1);
-    acknowledge(dropped);
+    drop(dropped);
     wake();
+  }
+
+  // The next piece of the keys, at most Piece characters of the first: never
+  // the first unit of a character in two alone, nor a pasted line end's
+  // first half. A paste's line ends are Enter, as a terminal types them.
+  function nextPiece() {
+    if (keys.length === 0) {
+      return "";
+    }
+    const { text, pasted } = keys[0];
+    let end = Math.min(text.length, next + Piece);
+    if (end < text.length && /[\ud800-\udbff]/.test(text[end - 1])) {
+      end -= 1;
+    } else if (pasted && text[end - 1] === "\r" && text[end] === "\n") {
+      end += 1;
+    }
+    const piece = text.slice(next, end);
+    taken += end - next;
+    next = end;
+    if (next === text.length) {
+      keys.shift();
+      next = 0;
+    }
+    return pasted ? piece.replace(/\r?\n/g, "\r") : piece;
   }
 
   // Takes the keys a piece at a time, so that a long paste leaves the page
   // free to answer between pieces, and no more while the lines handed over
   // fill the mailbox again, as a terminal holds back what it cannot take.
+  // A piece's echo goes to the widget's queue as one string.
   function take() {
     if (queued > Words.mailbox || echoed > Piece) {
       full = true;
@@ -251,22 +324,22 @@ const LineMode = (() => {
       return;
     }
     typing = false;
-    // Never the first half of a character in two code units alone.
-    const end = /[\ud800-\udbff]/.test(keys[Piece - 1] ?? "") ? Piece - 1 : Piece;
-    const piece = keys.slice(0, end);
-    keys = keys.slice(end);
-    taken += piece.length;
-    let at = 0;
-    while (at < piece.length) {
-      if (!on) {
-        return;
+    const piece = nextPiece();
+    let echo = "";
+    const showEcho = () => {
+      if (echo !== "") {
+        show(echo);
+        echo = "";
       }
+    };
+    let at = 0;
+    while (at < piece.length && on) {
       // A run of printable characters is taken and echoed at once.
       Printable.lastIndex = at;
       const run = Printable.exec(piece);
       if (run !== null) {
         line += run[0];
-        show(run[0]);
+        echo += run[0];
         at += run[0].length;
         continue;
       }
@@ -275,15 +348,19 @@ const LineMode = (() => {
       at += 1;
       if (c === "\r") {
         line += "\n";
-        show("\r\n");
+        echo += "\r\n";
         handOver(line);
       } else if (c === "\x7f" || c === "\b") {
+        showEcho();
         erase(1);
       } else if (c === "\x15") {
+        showEcho();
         erase(line.length);
       } else if (c === "\x17") {
+        showEcho();
         erase(wordLength());
       } else if (c === "\x03") {
+        showEcho();
         interrupt();
         return;
       } else if (c === "\x04") {
@@ -291,21 +368,24 @@ const LineMode = (() => {
         handOver(line === "" ? null : line);
       } else if (c === "\t") {
         // A tab is taken back with as many steps as it moved on.
+        showEcho();
         tabs.push((column | 7) + 1 - column);
         line += c;
         show(c);
       } else {
         line += c;
-        show(controlEcho(code));
+        echo += controlEcho(code);
       }
     }
-    if (keys !== "") {
+    showEcho();
+    handLines();
+    if (keys.length > 0) {
       typing = true;
       setTimeout(take, 0);
     }
   }
 
-  function typed(data) {
+  function typed(data, pasted = false) {
     if (!on) {
       // After the first Ctrl+C the next gives up what is still written.
       if (alive && data === "\x03") {
@@ -320,7 +400,7 @@ const LineMode = (() => {
       interrupt();
       return;
     }
-    keys += data;
+    keys.push({ text: data, pasted });
     if (!typing) {
       take();
     }
@@ -329,17 +409,22 @@ const LineMode = (() => {
   return {
     // Starts a run on a reset widget with the shared buffers; Moved is told
     // of every line handed over.
-    start(widget, words, box, handedOver) {
+    start(widget, words, box, outputRing, handedOver) {
       term = widget;
       moved = handedOver;
       control = words;
       mailbox = box;
+      ring = outputRing;
+      received = 0;
+      owed = 0;
       on = true;
       alive = true;
       line = "";
       tabs = [];
       queue = [];
-      keys = "";
+      keys = [];
+      next = 0;
+      lines = "";
       typing = false;
       full = false;
       queued = 0;
@@ -357,16 +442,26 @@ const LineMode = (() => {
     stop() {
       on = false;
       alive = false;
-      keys = "";
+      keys = [];
+      next = 0;
     },
-    typed,
-    // The program's output: its bytes count as shown once the widget has
-    // them, or at once when Ctrl+C came after the write began.
-    output(bytes, interruptsBefore) {
+    typed: (data) => typed(data),
+    // Pasted text: its line ends are typed as Enter.
+    pasted: (text) => typed(text, true),
+    // The program's output, Length bytes on in the ring: they count as
+    // shown once the widget has them, or dropped when Ctrl+C came after the
+    // write began.
+    output(length, interruptsBefore) {
+      const at = received % ring.length;
+      received += length;
       if (interruptsBefore < Atomics.load(control, Words.interrupts)) {
-        acknowledge(bytes.length);
-      } else {
-        show(bytes, bytes.length);
+        drop(length);
+        return;
+      }
+      const first = Math.min(length, ring.length - at);
+      show(ring.subarray(at, at + first), first);
+      if (first < length) {
+        show(ring.subarray(0, length - first), length - first);
       }
     },
     show: (data, done) => show(data, 0, done),

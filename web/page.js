@@ -6,7 +6,7 @@
 
 // Its columns follow the page's width (controls.js), its font stays readable.
 const term = new Terminal({
-  cols: 80, rows: 24, scrollback: 10000, convertEol: true, fontSize: 15,
+  cols: 80, rows: 24, scrollback: 1000, convertEol: true, fontSize: 15,
 });
 const chooser = document.getElementById("program");
 const runButton = document.getElementById("run");
@@ -30,7 +30,8 @@ function screen() {
   const rows = [];
   for (let y = 0; y < buffer.length; ++y) {
     const row = buffer.getLine(y);
-    const next = buffer.getLine(y + 1);
+    // Past the last row: the widget's full ring of rows hands back its first.
+    const next = y + 1 < buffer.length ? buffer.getLine(y + 1) : undefined;
     // Trailing blanks go, those that erased a character too.
     const text = next && next.isWrapped ? row.translateToString() :
       row.translateToString().replace(/ +$/, "");
@@ -51,6 +52,14 @@ function screen() {
 term.attachCustomKeyEventHandler((event) => Controls.takesKey(event) &&
   !(event.ctrlKey && event.key.toLowerCase() === "c" && term.hasSelection()));
 term.onData(LineMode.typed);
+// A paste goes to the line mode as it came: the widget's own paste would
+// first make a copy of it, its line ends changed, as large again and more.
+document.getElementById("terminal").addEventListener("paste", (event) => {
+  event.preventDefault();
+  event.stopPropagation();
+  term.scrollToBottom();
+  LineMode.pasted(event.clipboardData?.getData("text/plain") ?? "");
+}, { capture: true });
 
 // Ends the run with Line, on a line of its own; the text stays until the
 // next run.
@@ -80,7 +89,7 @@ function heard(message) {
   const data = message.data;
   switch (data.kind) {
     case "output":
-      LineMode.output(data.bytes, data.interruptsBefore);
+      LineMode.output(data.length, data.interruptsBefore);
       break;
     case "taken":
       LineMode.deliver();
@@ -126,9 +135,10 @@ box.addEventListener("close", () => {
 function run() {
   control = new Int32Array(new SharedArrayBuffer(Words.count * 4));
   const shared = new SharedArrayBuffer(Words.mailbox);
+  const output = new SharedArrayBuffer(Words.window);
   term.reset();
   // A line handed over: the program no longer waits.
-  LineMode.start(term, control, new Uint8Array(shared), () => {
+  LineMode.start(term, control, new Uint8Array(shared), new Uint8Array(output), () => {
     app.reading = false;
   });
   lastReport = null;
@@ -145,7 +155,8 @@ function run() {
       finish(`[the program failed: ${event.message}]`, () => {});
     }
   };
-  worker.postMessage({ program: chooser.value, control: control.buffer, mailbox: shared });
+  worker.postMessage({ program: chooser.value, control: control.buffer, mailbox: shared,
+    output });
   term.focus();
 }
 

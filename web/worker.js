@@ -4,13 +4,14 @@
 importScripts("words.js");
 
 onmessage = (event) => {
-  const { program, control, mailbox } = event.data;
+  const { program, control, mailbox, output } = event.data;
   self.Module = {
     words: Words,
     control: new Int32Array(control),
     mailbox: new Uint8Array(mailbox),
+    output: new Uint8Array(output), // the ring of output bytes
     taken: 0, // of the mailbox's bytes
-    posted: 0, // output bytes sent to the page
+    posted: 0, // output bytes put in the ring
     onExit: (status) => postMessage({ kind: "exit", status }),
     // A .wasm that cannot be had or compiled stops the program before it
     // starts; the page says so.
