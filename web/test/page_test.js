@@ -322,6 +322,27 @@ test(`${Program}: a 10 MB paste`, async () => {
   assert.ok(await page.evaluate((length) => LineMode.taken() < length, block.length));
 });
 
+// A paste's line ends are Enter, "\r\n" once, also where a piece the page
+// types at a time ends between its two halves (a piece is 65536
+// characters: the first line is as long as that, its "\r" included).
+const PieceLength = 65536;
+for (const [name, first] of [["CR LF line ends", ""],
+  ["CR LF across a piece's end", " ".repeat(PieceLength - 1 - Page.paste.indexOf("\n"))]]) {
+  test(`${Program}: a paste with ${name}`, async () => {
+    const native = atTerminal([Page.paste.replaceAll("\n", Enter)]);
+    const answers = Page.paste.replace("\n", `${first}\n`).replaceAll("\n", "\r\n");
+    await start();
+    await settled();
+    await paste(answers);
+    await page.waitForFunction(() => app.status !== null, { timeout: 60000 });
+    assert.equal(await page.evaluate(() => app.status), native.status);
+    assert.equal(await page.evaluate(() => LineMode.handed()), answers.length - Page.paste.split("\n").length + 1);
+    const screen = (await page.evaluate(() => app.screen())).replace(/ +$/gm, "");
+    const after = native.screen.split("\n").slice(1).join("\n");
+    assert.ok(screen.endsWith(`${after}\n[exit status ${native.status}]`), JSON.stringify(screen.slice(-300)));
+  });
+}
+
 // Pasted text is typed: the same as typing it all at once.
 test(`${Program}: paste types the text`, async () => {
   const native = atTerminal([Page.paste.replaceAll("\n", Enter)]);
@@ -354,6 +375,31 @@ test(`${Program}: Ctrl+C with a selection copies`, async () => {
   assert.equal(await page.evaluate(() => app.status), 0);
   assert.doesNotMatch(await page.evaluate(() => app.screen()), /\^C/);
 });
+
+// The program's output comes to the page through a ring as large as the
+// window. A block of refused answers, pasted: its echo, then the question
+// again for each, windows of it, then Ctrl+C. The screen holds the end of
+// the echo and all that came after, exactly; the question repeats, so the
+// place where the echo ends shows what a lost or doubled piece would move.
+if (Page.busy) {
+  test(`${Program}: output many windows long`, async () => {
+    const times = 1000;
+    await start();
+    await settled();
+    const question = await page.evaluate(() => app.screen());
+    await paste(Page.busy.refused.repeat(times));
+    await page.waitForFunction((length) => LineMode.taken() === length && app.reading,
+      { timeout: 60000 }, Page.busy.refused.length * times);
+    await press(CtrlC);
+    await page.waitForFunction(() => app.status !== null);
+    const screen = await page.evaluate(() => app.screen());
+    const expected = `${question}${Page.busy.refused.repeat(times)}${question.repeat(times)}` +
+      "^C\n[exit status 255]";
+    assert.ok(screen.length > 2 * (await page.evaluate(() => Words.window)));
+    assert.ok(screen.includes(`${Page.busy.refused}${question}`), "the end of the echo is shown");
+    sameScreen(screen, expected.slice(-screen.length));
+  });
+}
 
 // A long pasted block of refused months keeps the program busy; Ctrl+C
 // ends it there, before the month after the block is read. No key is
