@@ -5,7 +5,8 @@
 # its site folder is given) and the size of the page's own files (all but
 # the terminal widget and the programs), and a 10 MB paste: the browser's
 # memory above the tab at rest, and the time Ctrl+C and Stop take to end
-# the program meanwhile. Writes bench/page-results.md.
+# the program meanwhile; and what parts of one paste cost on their own.
+# Writes bench/page-results.md.
 #
 #   bench/page.sh [OTHER-SITE]   (e.g. another checkout's build/web/web/site)
 set -euo pipefail
@@ -27,6 +28,9 @@ pastes=()
 for program in sportpick vacation; do
   pastes+=("$(node bench/page_paste.js web/serve.py "$site" "$program")")
 done
+
+# What the paste of refused months costs in parts the page does not make.
+parts=$(node bench/page_parts.js web/serve.py "$site" tests/families/vacation.json)
 
 mapfile -t programs < <(cut -d' ' -f1 build/web/programs.txt)
 own=0
@@ -74,4 +78,13 @@ print("| " + " | ".join(cell(r[name]) for name in sys.argv[2:]) + " |")' "$@"
     row "$line" program idleMB aboveIdleMB tabAboveIdleMB idleJsHeapMB jsHeapMB typedWhileMeasured \
       ctrlCms stopms
   done
+  echo
+  echo "Of vacation's paste, parts the page's code does not make, each on a fresh page (the"
+  echo "tab above rest, MB): the paste alone, with no program running; the terminal widget"
+  echo "alone, given that paste's echo and the program's output, with no program, line mode"
+  echo "or paste:"
+  echo
+  echo "| the paste alone | the widget alone |"
+  echo "| --- | --- |"
+  row "$parts" pasteAloneMB widgetAloneMB
 } | tee bench/page-results.md

@@ -8,43 +8,10 @@
 //   node page_paste.js SERVER SITE PROGRAM   (SERVER: the page's serve.py)
 "use strict";
 
-const fs = require("node:fs");
 const { serve, launch } = require("../web/test/browser.js");
+const { sampling } = require("./resident.js");
 
 const Big = 10 * 1024 * 1024;
-
-// The resident size of a process and all below it, in bytes; Each is told
-// of each process's.
-function resident(pid, each = () => {}) {
-  let total = 0;
-  const children = new Map();
-  for (const entry of fs.readdirSync("/proc")) {
-    if (!/^\d+$/.test(entry)) {
-      continue;
-    }
-    try {
-      const stat = fs.readFileSync(`/proc/${entry}/stat`, "utf8");
-      const parent = Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
-      children.set(parent, [...(children.get(parent) ?? []), Number(entry)]);
-    } catch {
-      // ended meanwhile
-    }
-  }
-  const pending = [pid];
-  while (pending.length > 0) {
-    const next = pending.pop();
-    try {
-      const status = fs.readFileSync(`/proc/${next}/status`, "utf8");
-      const size = Number(status.match(/VmRSS:\s+(\d+)/)?.[1] ?? 0) * 1024;
-      total += size;
-      each(next, size);
-    } catch {
-      continue;
-    }
-    pending.push(...(children.get(next) ?? []));
-  }
-  return total;
-}
 
 async function main() {
   const [serverScript, site, program] = process.argv.slice(2);
@@ -74,16 +41,7 @@ async function main() {
 
     await start();
     const idleHeap = (await page.metrics()).JSHeapTotalSize;
-    const idleOf = new Map();
-    const idle = resident(pid, (one, size) => idleOf.set(one, size));
-    const peakOf = new Map();
-    let peak = idle;
-    const sample = () => resident(pid, (one, size) => {
-      peakOf.set(one, Math.max(peakOf.get(one) ?? 0, size));
-    });
-    const sampler = setInterval(() => {
-      peak = Math.max(peak, sample());
-    }, 20);
+    const measuring = sampling(pid);
     await paste(Big);
     // A program that answers every line goes at the terminal's pace: its
     // paste is measured for 20 s.
@@ -94,13 +52,7 @@ async function main() {
     }
     const measured = await page.evaluate(() => LineMode.taken());
     const heap = (await page.metrics()).JSHeapTotalSize;
-    clearInterval(sampler);
-    peak = Math.max(peak, sample());
-    // The one process that grew most: the page's.
-    let tab = 0;
-    for (const [one, size] of peakOf) {
-      tab = Math.max(tab, size - (idleOf.get(one) ?? 0));
-    }
+    const { idle, peak, tab } = measuring();
     await page.evaluate(() => term.input("\x03", true));
     await page.waitForFunction(() => app.status !== null);
 

@@ -84,20 +84,20 @@ const LineMode = (() => {
     }
     const items = [pending.shift()];
     let data = items[0].data;
-    const joins = (next) => {
-      if (items[items.length - 1].done !== undefined || next === undefined) {
+    const joins = (item) => {
+      if (items[items.length - 1].done !== undefined || item === undefined) {
         return false;
       }
       if (typeof data === "string") {
-        return typeof next.data === "string" && data.length < Piece;
+        return typeof item.data === "string" && data.length < Piece;
       }
-      return typeof next.data !== "string" && next.data.byteOffset === data.byteOffset + data.length;
+      return typeof item.data !== "string" && item.data.byteOffset === data.byteOffset + data.length;
     };
     while (joins(pending[0])) {
-      const next = pending.shift();
-      items.push(next);
-      data = typeof data === "string" ? data + next.data :
-        ring.subarray(data.byteOffset, data.byteOffset + data.length + next.data.length);
+      const item = pending.shift();
+      items.push(item);
+      data = typeof data === "string" ? data + item.data :
+        ring.subarray(data.byteOffset, data.byteOffset + data.length + item.data.length);
     }
     if (typeof data === "string") {
       echoed -= data.length;

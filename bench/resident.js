@@ -1,0 +1,66 @@
+// SPDX-License-Identifier: MIT
+// The browser's memory for the page's benchmarks: the resident size of its
+// processes, from /proc.
+"use strict";
+
+const fs = require("node:fs");
+
+// The resident size of a process and all below it, in bytes; Each is told
+// of each process's.
+function resident(pid, each) {
+  let total = 0;
+  const children = new Map();
+  for (const entry of fs.readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry)) {
+      continue;
+    }
+    try {
+      const stat = fs.readFileSync(`/proc/${entry}/stat`, "utf8");
+      const parent = Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
+      children.set(parent, [...(children.get(parent) ?? []), Number(entry)]);
+    } catch {
+      // ended meanwhile
+    }
+  }
+  const pending = [pid];
+  while (pending.length > 0) {
+    const next = pending.pop();
+    try {
+      const status = fs.readFileSync(`/proc/${next}/status`, "utf8");
+      const size = Number(status.match(/VmRSS:\s+(\d+)/)?.[1] ?? 0) * 1024;
+      total += size;
+      each(next, size);
+    } catch {
+      continue;
+    }
+    pending.push(...(children.get(next) ?? []));
+  }
+  return total;
+}
+
+// Samples the processes below Pid every 20 ms; the call it returns ends
+// that and tells the size at the start (Idle), the peak of all (Peak) and
+// the growth of the one process that grew most (Tab: the page's), in bytes.
+function sampling(pid) {
+  const start = new Map();
+  const idle = resident(pid, (one, size) => start.set(one, size));
+  const peakOf = new Map();
+  let peak = idle;
+  const sample = () => {
+    peak = Math.max(peak, resident(pid, (one, size) => {
+      peakOf.set(one, Math.max(peakOf.get(one) ?? 0, size));
+    }));
+  };
+  const sampler = setInterval(sample, 20);
+  return () => {
+    clearInterval(sampler);
+    sample();
+    let tab = 0;
+    for (const [one, size] of peakOf) {
+      tab = Math.max(tab, size - (start.get(one) ?? 0));
+    }
+    return { idle, peak, tab };
+  };
+}
+
+module.exports = { sampling };
