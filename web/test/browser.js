@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: MIT
-// The tests' browser (the system's Chromium, headless) and a local server
-// of the built page.
+// The tests' browser (the system's Chromium, headless), a local server of
+// the built page, and the Linux terminal the page is compared with.
 "use strict";
 
-const { spawn } = require("node:child_process");
+const { execFileSync, spawn } = require("node:child_process");
 const path = require("node:path");
 const readline = require("node:readline");
 const puppeteer = require("puppeteer-core");
 
-// Run through it, the server and the browser end when this test does, also
-// when it is killed.
+// Run through it, the server, the browser and the terminal end when this
+// test does, also when it is killed.
 const Tied = path.join(__dirname, "tied.py");
 
 // Starts Command (its first line of output names the address) and waits
@@ -39,4 +39,12 @@ async function launch() {
   });
 }
 
-module.exports = { serve, launch };
+// The screen and status of Program at a Linux terminal (terminal.py) that
+// Keys are typed into, group by group; Columns wide, or unbounded.
+function atLinuxTerminal(program, keys, columns = undefined) {
+  const width = columns === undefined ? [] : ["--columns", String(columns)];
+  return JSON.parse(execFileSync("python3", [Tied, "python3", path.join(__dirname, "terminal.py"),
+    ...width, program, JSON.stringify(keys)], { encoding: "utf8", timeout: 120000 }));
+}
+
+module.exports = { serve, launch, atLinuxTerminal };

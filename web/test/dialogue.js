@@ -5,11 +5,10 @@
 "use strict";
 
 const { before, after } = require("node:test");
-const { execFileSync } = require("node:child_process");
 const fs = require("node:fs");
 const os = require("node:os");
 const path = require("node:path");
-const { serve, launch } = require("./browser.js");
+const { serve, launch, atLinuxTerminal } = require("./browser.js");
 
 const Program = process.env.PROGRAM;
 const Site = process.env.SITE;
@@ -41,9 +40,7 @@ function onePage(setup) {
 
 // The screen and status of the program built for this machine at a terminal.
 function atTerminal(keys) {
-  const program = path.join(process.env.NATIVE, Program, Program);
-  return JSON.parse(execFileSync("python3", [path.join(__dirname, "terminal.py"), program,
-    JSON.stringify(keys)], { encoding: "utf8" }));
+  return atLinuxTerminal(path.join(process.env.NATIVE, Program, Program), keys);
 }
 
 async function start(page) {

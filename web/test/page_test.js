@@ -8,10 +8,9 @@
 
 const { test, before, after } = require("node:test");
 const assert = require("node:assert/strict");
-const { execFileSync } = require("node:child_process");
 const fs = require("node:fs");
 const path = require("node:path");
-const { serve, launch } = require("./browser.js");
+const { serve, launch, atLinuxTerminal } = require("./browser.js");
 
 const Program = process.env.PROGRAM;
 const Family = process.env.FAMILY;
@@ -69,10 +68,7 @@ after(async () => {
 
 // The screen and status of the program built for this machine at a terminal.
 function atTerminal(keys, columns = undefined) {
-  const program = path.join(process.env.NATIVE, Program, Program);
-  const width = columns === undefined ? [] : ["--columns", String(columns)];
-  return JSON.parse(execFileSync("python3", [path.join(__dirname, "terminal.py"), ...width,
-    program, JSON.stringify(keys)], { encoding: "utf8", timeout: 120000 }));
+  return atLinuxTerminal(path.join(process.env.NATIVE, Program, Program), keys, columns);
 }
 
 // Screens equal; a long one is shown around its first difference only.
