@@ -314,26 +314,34 @@ TEST_P(FaultTest, BinaryInputIsBlanksOrBadNumbers) {
 
 TEST_P(FaultTest, HugeTokensAndLinesNeedNoMoreMemory) {
   const Dialogue& D = GetParam();
-  constexpr std::size_t Huge = std::size_t{200} << 20;
   const std::string Rest = D.Input().substr(D.Steps[0].Answer.size());
   // Only a token's first 32 characters count: 30 zeros and the number.
   const std::string Padded = std::string(32 - D.FirstNumber.size(), '0') + D.FirstNumber;
+  // A first token, or else the first line's rest, of Size characters.
+  const auto Long = [&](bool Token, std::size_t Size) {
+    Options How;
+    if (Token) {
+      How.Feed = {{Padded}, {"x", Size}, {D.FirstLineRest + Rest}};
+    } else {
+      How.Feed = {{D.Steps[0].Answer.substr(0, D.Steps[0].Answer.size() - 1) + " "},
+                  {"y", Size},
+                  {"\n" + Rest}};
+    }
+    return How;
+  };
 
-  Options Small;
-  Small.Feed = {{D.Input()}};
-  Options LongToken;
-  LongToken.Feed = {{Padded}, {"x", Huge}, {D.FirstLineRest + Rest}};
-  Options LongLine;
-  LongLine.Feed = {{D.Steps[0].Answer.substr(0, D.Steps[0].Answer.size() - 1) + " "},
-                   {"y", Huge},
-                   {"\n" + Rest}};
-
-  const auto Reference = RunPiped(D.Program, Small);
-  ASSERT_TRUE(Shows(Reference, D.Output(), 0));
-  for (const Options* How : {&LongToken, &LongLine}) {
-    const auto Got = RunPiped(D.Program, *How);
-    EXPECT_TRUE(Shows(Got, D.Output(), 0));
-    EXPECT_LE(Got.PeakKib, Reference.PeakKib + 512) << "peak resident KiB";
+  // Each against the same input at 1 MiB, which takes the same paths
+  // through the program (and through an emulator's translation of it): only
+  // the size differs.
+  constexpr std::size_t Small = std::size_t{1} << 20;
+  constexpr std::size_t Huge = std::size_t{200} << 20;
+  for (const bool Token : {true, false}) {
+    const auto Reference = RunPiped(D.Program, Long(Token, Small));
+    ASSERT_TRUE(Shows(Reference, D.Output(), 0));
+    const auto Got = RunPiped(D.Program, Long(Token, Huge));
+    EXPECT_TRUE(Shows(Got, D.Output(), 0)) << (Token ? "a long token" : "a long line");
+    EXPECT_LE(Got.PeakKib, Reference.PeakKib + 512)
+        << "peak resident KiB, " << (Token ? "a long token" : "a long line");
   }
 }
 
