@@ -125,3 +125,54 @@ for (const c of Cases) {
     assert.equal(await shared.page.evaluate(() => app.screen()), `${shown}\n${statusLine}`);
   });
 }
+
+// No control the keyboard moves the focus to is hidden whole, under the
+// keys that stay in view or anything else (WCAG 2.4.11): each move starts
+// from the page scrolled to its other end, so that the browser must bring
+// the control into view. While a program runs: Escape to Stop, along the
+// keys and back to the terminal; after its end: from Run to the chooser and
+// on through the page.
+test("the focus is never hidden whole", async () => {
+  // Where the focus is not seen, if anywhere: sample points of the focused
+  // control (of the terminal, for its input) on the screen, one of which
+  // must show the control itself.
+  const hidden = () => shared.page.evaluate(() => {
+    const focused = document.activeElement;
+    const control = focused.closest("#terminal") ?? focused;
+    const box = control.getBoundingClientRect();
+    const left = Math.max(0, box.left);
+    const right = Math.min(innerWidth, box.right);
+    const top = Math.max(0, box.top);
+    const bottom = Math.min(innerHeight, box.bottom);
+    for (let i = 0; i < 25; ++i) {
+      const x = left + (right - left) * ((i % 5) + 0.5) / 5;
+      const y = top + (bottom - top) * (Math.floor(i / 5) + 0.5) / 5;
+      if (right > left && bottom > top && control.contains(document.elementFromPoint(x, y))) {
+        return null;
+      }
+    }
+    return control.id || control.textContent.trim().slice(0, 20) || control.tagName;
+  });
+  const moves = async (keys) => {
+    for (const [index, key] of keys.entries()) {
+      await shared.page.evaluate((end) => scrollTo(0, end), index % 2 === 0 ? 0 : 10000);
+      const shifted = key.startsWith("Shift+");
+      if (shifted) {
+        await shared.page.keyboard.down("Shift");
+      }
+      await shared.page.keyboard.press(shifted ? key.slice("Shift+".length) : key);
+      if (shifted) {
+        await shared.page.keyboard.up("Shift");
+      }
+      assert.equal(await hidden(), null, `after ${keys.slice(0, index + 1).join(" ")}`);
+    }
+  };
+  await start(shared.page);
+  assert.equal(await settled(shared.page), true);
+  await moves(["Escape", "Tab", "Tab", "Tab", "Shift+Tab", "Shift+Tab", "Shift+Tab", "Shift+Tab"]);
+  assert.equal(await shared.page.evaluate(() => !!document.activeElement.closest("#terminal")), true);
+  await shared.page.keyboard.press("Escape");
+  await shared.page.keyboard.press("Enter"); // Stop
+  await shared.page.waitForFunction(() => app.status !== null);
+  await moves(["Shift+Tab", "Tab", "Tab", "Tab"]);
+});
