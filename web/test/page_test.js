@@ -320,7 +320,11 @@ test(`${Program}: a 10 MB paste`, async () => {
 
 // A paste's line ends are Enter, "\r\n" once, also where a piece the page
 // types at a time ends between its two halves (a piece is 65536
-// characters: the first line is as long as that, its "\r" included).
+// characters: the first line is as long as that, its "\r" included). The
+// program gets each line once and ends as at the terminal. Where the echo
+// of the later answers falls among the output depends on how fast each
+// side takes them, there as on the page (after a first line a piece long,
+// the rest comes in the next piece): it is left out.
 const PieceLength = 65536;
 for (const [name, first] of [["CR LF line ends", ""],
   ["CR LF across a piece's end", " ".repeat(PieceLength - 1 - Page.paste.indexOf("\n"))]]) {
@@ -332,10 +336,13 @@ for (const [name, first] of [["CR LF line ends", ""],
     await paste(answers);
     await page.waitForFunction(() => app.status !== null, { timeout: 60000 });
     assert.equal(await page.evaluate(() => app.status), native.status);
-    assert.equal(await page.evaluate(() => LineMode.handed()), answers.length - Page.paste.split("\n").length + 1);
-    const screen = (await page.evaluate(() => app.screen())).replace(/ +$/gm, "");
-    const after = native.screen.split("\n").slice(1).join("\n");
-    assert.ok(screen.endsWith(`${after}\n[exit status ${native.status}]`), JSON.stringify(screen.slice(-300)));
+    assert.equal(await page.evaluate(() => LineMode.handed()),
+      answers.length - Page.paste.split("\n").length + 1);
+    const later = Page.paste.split("\n").slice(1, -1);
+    const unechoed = (text) => later.reduce((rest, answer) => rest.replaceAll(`${answer}\n`, ""), text);
+    const screen = unechoed((await page.evaluate(() => app.screen())).replace(/ +$/gm, ""));
+    const after = unechoed(`${native.screen.split("\n").slice(1).join("\n")}\n[exit status ${native.status}]`);
+    assert.ok(screen.endsWith(after), JSON.stringify(screen.slice(-300)));
   });
 }
 
