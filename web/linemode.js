@@ -263,19 +263,25 @@ const LineMode = (() => {
     return count;
   }
 
-  // As the terminal's interrupt: what was typed and not read is dropped, and
-  // so is what the widget has not yet taken, the program's output of writes
-  // under way included (their bytes count as shown, so they finish).
-  function interrupt() {
+  // Forgets what was typed and not yet read: the keys not yet taken, the
+  // line being typed, the lines not yet in the mailbox.
+  function forgetTyped() {
     keys = [];
     next = 0;
     lines = "";
     full = false;
     queued = 0;
-    echoed = 0;
     line = "";
     tabs = [];
     queue = [];
+  }
+
+  // As the terminal's interrupt: what was typed and not read is dropped, and
+  // so is what the widget has not yet taken, the program's output of writes
+  // under way included (their bytes count as shown, so they finish).
+  function interrupt() {
+    forgetTyped();
+    echoed = 0;
     let dropped = 0;
     pending = pending.filter((item) => {
       dropped += item.output;
@@ -419,17 +425,10 @@ const LineMode = (() => {
       owed = 0;
       on = true;
       alive = true;
-      line = "";
-      tabs = [];
-      queue = [];
-      keys = [];
-      next = 0;
-      lines = "";
+      forgetTyped();
       typing = false;
-      full = false;
-      queued = 0;
-      echoed = 0;
       pending = [];
+      echoed = 0;
       column = 0;
       handed = 0;
       taken = 0;
