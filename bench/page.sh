@@ -22,12 +22,10 @@ export NODE_PATH=$PWD/build/web/web/npm/node_modules
 export CHROMIUM=${CHROMIUM:-$(command -v chromium || command -v chromium-browser)}
 export XDG_CONFIG_HOME=$PWD/build/web/web/browser/config XDG_CACHE_HOME=$PWD/build/web/web/browser/cache
 mapfile -t results < <(node bench/page_start.js web/serve.py 20 "${sites[@]}")
-# A program that waits for one long line, and one that refuses each line
-# and asks again.
-pastes=()
-for program in sportpick vacation; do
-  pastes+=("$(node bench/page_paste.js web/serve.py "$site" "$program")")
-done
+# A program that waits for one long line (blanks), and one that refuses
+# each line and asks again (its family's refused answers).
+pastes=("$(node bench/page_paste.js web/serve.py "$site" sportpick)"
+  "$(node bench/page_paste.js web/serve.py "$site" vacation tests/families/vacation.json)")
 
 # What the paste of refused months costs in parts the page does not make.
 parts=$(node bench/page_parts.js web/serve.py "$site" tests/families/vacation.json)

@@ -2,7 +2,7 @@
 // What a 10 MB paste of refused months into vacation costs the tab in parts
 // the page's code does not make, each on a fresh page in headless Chromium:
 // the paste alone (made and pasted as page_paste.js does, with no program
-// running, so that the line mode drops it), and the terminal widget alone,
+// running, so that the line mode drops it: its peak is the paste's own), and the terminal widget alone,
 // given the echo and the output that paste brings (piece by piece: the
 // echo of a piece's lines, then the question again for each, in views of
 // the output window) with no program, line mode or paste. Prints one JSON
@@ -13,7 +13,7 @@
 
 const fs = require("node:fs");
 const { serve, launch } = require("../web/test/browser.js");
-const { sampling } = require("./resident.js");
+const { sampling, pasteRepeated } = require("./page_common.js");
 
 const Big = 10 * 1024 * 1024;
 const Piece = 65536; // characters the page types at a time
@@ -41,35 +41,29 @@ async function main() {
   };
   try {
     const pasteAloneMB = await growth(async (page) => {
-      await page.evaluate((count, line) => {
-        const data = new DataTransfer();
-        data.setData("text/plain", line.repeat(Math.floor(count / line.length)));
-        document.querySelector(".xterm-helper-textarea").dispatchEvent(
-          new ClipboardEvent("paste", { clipboardData: data, bubbles: true, cancelable: true }));
-      }, Big, refused);
-      // Time for the collector to come, as it does while a paste is typed.
-      await new Promise((resolve) => setTimeout(resolve, 2000));
+      await pasteRepeated(page, refused, Big);
+      // Until the browser is idle: what the paste costs after its event
+      // counts too.
+      await page.evaluate(() => new Promise((resolve) => requestIdleCallback(resolve)));
     });
+    // Each write is given from the one before's callback, as the page's
+    // queue gives them: the widget takes it in the same turn.
     const widgetAloneMB = await growth((page) => page.evaluate((pieces, lines, refusedLine,
       asked) => new Promise((resolve) => {
       const echo = refusedLine.replace("\n", "\r\n").repeat(lines);
       const bytes = new TextEncoder().encode(asked.repeat(lines));
       let piece = 0;
+      let at = bytes.length;
       const next = () => {
-        if (piece++ === pieces) {
-          resolve();
-          return;
-        }
-        let at = 0;
-        const more = () => {
-          if (at >= bytes.length) {
-            next();
-            return;
-          }
+        if (at < bytes.length) {
           at += Words.window;
-          term.write(bytes.subarray(at - Words.window, at), more);
-        };
-        term.write(echo, more);
+          term.write(bytes.subarray(at - Words.window, at), next);
+        } else if (piece++ < pieces) {
+          at = 0;
+          term.write(echo, next);
+        } else {
+          resolve();
+        }
       };
       next();
     }), Math.ceil(Big / Piece), Math.floor(Piece / refused.length), refused, question));

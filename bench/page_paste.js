@@ -5,16 +5,23 @@
 // and shown, and the time from Ctrl+C, and from Stop, pressed while a paste
 // is being typed, to the program's end. Prints one JSON line.
 //
-//   node page_paste.js SERVER SITE PROGRAM   (SERVER: the page's serve.py)
+//   node page_paste.js SERVER SITE PROGRAM [FAMILY-FILE]
+//
+// SERVER: the page's serve.py. Without a family file the paste is blanks,
+// for a program that waits for one line; with one, its refused answers, a
+// line each, for a program that asks again.
 "use strict";
 
+const fs = require("node:fs");
 const { serve, launch } = require("../web/test/browser.js");
-const { sampling } = require("./resident.js");
+const { sampling, pasteRepeated } = require("./page_common.js");
 
 const Big = 10 * 1024 * 1024;
 
 async function main() {
-  const [serverScript, site, program] = process.argv.slice(2);
+  const [serverScript, site, program, familyFile] = process.argv.slice(2);
+  const line = familyFile === undefined ? " " :
+    JSON.parse(fs.readFileSync(familyFile, "utf8")).page.busy.refused;
   const server = await serve("python3", [serverScript, "0", site]);
   const browser = await launch();
   const pid = browser.process().pid;
@@ -29,24 +36,16 @@ async function main() {
       await page.click("#run");
       await page.waitForFunction(() => app.reading);
     };
-    // The text is made in the page, as a paste from the clipboard is there.
-    const paste = (length) => page.evaluate((count, program) => {
-      const data = new DataTransfer();
-      // A program that refuses an answer and asks again gets lines of it.
-      const line = program === "vacation" ? "13\n" : " ";
-      data.setData("text/plain", line.repeat(Math.floor(count / line.length)));
-      document.querySelector(".xterm-helper-textarea").dispatchEvent(
-        new ClipboardEvent("paste", { clipboardData: data, bubbles: true, cancelable: true }));
-    }, length, program);
+    const paste = () => pasteRepeated(page, line, Big);
 
     await start();
     const idleHeap = (await page.metrics()).JSHeapTotalSize;
     const measuring = sampling(pid);
-    await paste(Big);
+    const pasted = await paste();
     // A program that answers every line goes at the terminal's pace: its
     // paste is measured for 20 s.
     const typed = await page.waitForFunction((length) => LineMode.taken() >= length,
-      { polling: 50, timeout: 20000 }, Big - 2).then(() => true, () => false);
+      { polling: 50, timeout: 20000 }, pasted).then(() => true, () => false);
     if (typed) {
       await page.evaluate(() => new Promise((resolve) => LineMode.whenShown(resolve)));
     }
@@ -60,7 +59,7 @@ async function main() {
     // paste still being typed.
     const stopping = async (how) => {
       await start();
-      await paste(Big);
+      await paste();
       return page.evaluate((way) => new Promise((resolve) => {
         const begun = performance.now();
         if (way === "stop") {

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The browser's memory for the page's benchmarks: the resident size of its
-// processes, from /proc.
+// What the page's benchmarks share: the browser's memory (the resident size
+// of its processes, from /proc), and a paste made in the page.
 "use strict";
 
 const fs = require("node:fs");
@@ -63,4 +63,17 @@ function sampling(pid) {
   };
 }
 
-module.exports = { sampling };
+// Pastes Line again and again, Length characters at most, into the page's
+// terminal, as a paste from the clipboard comes: the text is made in the
+// page. The characters pasted.
+function pasteRepeated(page, line, length) {
+  return page.evaluate((text, count) => {
+    const data = new DataTransfer();
+    data.setData("text/plain", text.repeat(count));
+    document.querySelector(".xterm-helper-textarea").dispatchEvent(
+      new ClipboardEvent("paste", { clipboardData: data, bubbles: true, cancelable: true }));
+    return text.length * count;
+  }, line, Math.floor(length / line.length));
+}
+
+module.exports = { sampling, pasteRepeated };
