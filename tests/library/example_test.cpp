@@ -129,15 +129,10 @@ TEST_P(ExampleBuild, AsksAgainOnATerminalUntilCtrlC) {
       << Term.Screen();
   Term.PressInterrupt();
   EXPECT_EQ(Term.Finish(), 255);
-  // A terminal echoes ^C; wine's console shows nothing of it.
-#ifdef WINE_PREFIX
-  const std::string Echo;
-#else
-  const std::string Echo = "^C";
-#endif
   EXPECT_EQ(Term.Screen(),
-            "Minutes since midnight? noon\nThat is not a number.\nMinutes since midnight? " + Echo +
-                "\n");
+            "Minutes since midnight? noon\nThat is not a number.\nMinutes since "
+            "midnight? " +
+                harness::InterruptEcho + "\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, ExampleBuild, Builds,
