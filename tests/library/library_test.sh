@@ -221,8 +221,11 @@ for flag in "${hardening[@]}"; do
 done
 tests=$(cd "$parents/own/build" && ctest -N | sed -n 's/^Total Tests: //p')
 [[ $tests == 0 ]] || fail "with the parent's BUILD_TESTING on the tree added $tests tests"
-added=$(cmake --build "$parents/own/build" --target help | sed -n 's/^\.\.\. \([^ ]*\).*/\1/p' |
-  grep -Ev '^(all|clean|depend|edit_cache|rebuild_cache|list_install_components|install(/.*)?|test|textdialogue|Continuous.*|Experimental.*|Nightly.*|.*\.(o|i|s))$' |
+# The list of targets, as the Makefiles give it: it names the library's own
+# target, so a list that could not be had or read fails here, not below.
+targets=$(cmake --build "$parents/own/build" --target help | sed -n 's/^\.\.\. \([^ ]*\).*/\1/p')
+grep -qx textdialogue <<<"$targets" || fail "the parent's list of targets names no textdialogue"
+added=$(grep -Ev '^(all|clean|depend|edit_cache|rebuild_cache|list_install_components|install(/.*)?|test|textdialogue|Continuous.*|Experimental.*|Nightly.*|.*\.(o|i|s))$' <<<"$targets" |
   tr '\n' ' ' || true)
 [[ -z $added ]] || fail "with the parent's BUILD_TESTING and BUILD_FUZZERS on the tree added targets: $added"
 
