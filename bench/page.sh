@@ -27,7 +27,8 @@ mapfile -t results < <(node bench/page_start.js web/serve.py 20 "${sites[@]}")
 pastes=("$(node bench/page_paste.js web/serve.py "$site" sportpick)"
   "$(node bench/page_paste.js web/serve.py "$site" vacation tests/families/vacation.json)")
 
-# What the paste of refused months costs in parts the page does not make.
+# What the paste of refused months costs in parts: the paste, the widget, and
+# the page without the widget.
 parts=$(node bench/page_parts.js web/serve.py "$site" tests/families/vacation.json)
 
 mapfile -t programs < <(cut -d' ' -f1 build/web/programs.txt)
@@ -77,12 +78,12 @@ print("| " + " | ".join(cell(r[name]) for name in sys.argv[2:]) + " |")' "$@"
       ctrlCms stopms
   done
   echo
-  echo "Of vacation's paste, parts the page's code does not make, each on a fresh page (the"
-  echo "tab above rest, MB): the paste alone, with no program running; the terminal widget"
-  echo "alone, given that paste's echo and the program's output, with no program, line mode"
-  echo "or paste:"
+  echo "Of vacation's paste, parts, each on a fresh page (the tab above rest, MB): the paste"
+  echo "alone, with no program running; the terminal widget alone, given that paste's echo and"
+  echo "the program's output, with no program, line mode or paste; the page without the widget"
+  echo "(paste, line mode and program, each long write answered unshown):"
   echo
-  echo "| the paste alone | the widget alone |"
-  echo "| --- | --- |"
-  row "$parts" pasteAloneMB widgetAloneMB
+  echo "| the paste alone | the widget alone | the page without the widget |"
+  echo "| --- | --- | --- |"
+  row "$parts" pasteAloneMB widgetAloneMB withoutWidgetMB
 } | tee bench/page-results.md

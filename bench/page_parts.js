@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: MIT
-// What a 10 MB paste of refused months into vacation costs the tab in parts
-// the page's code does not make, each on a fresh page in headless Chromium:
-// the paste alone (made and pasted as page_paste.js does, with no program
-// running, so that the line mode drops it: its peak is the paste's own), and the terminal widget alone,
-// given the echo and the output that paste brings (piece by piece: the
-// echo of a piece's lines, then the question again for each, in views of
-// the output window) with no program, line mode or paste. Prints one JSON
-// line: the growth of the tab above the page at rest, for each (MB).
+// What a 10 MB paste of refused months into vacation costs the tab in
+// parts, each on a fresh page in headless Chromium: the paste alone (made
+// and pasted as page_paste.js does, with no program running, so that the
+// line mode drops it: its peak is the paste's own); the terminal widget
+// alone, given the echo and the output that paste brings (piece by piece:
+// the echo of a piece's lines, then the question again for each, in views
+// of the output window) with no program, line mode or paste; and the page
+// without the widget. Prints one JSON line: the growth of the tab above the
+// page at rest, for each (MB).
 //
 //   node page_parts.js SERVER SITE FAMILY-FILE   (SERVER: the page's serve.py)
 "use strict";
@@ -67,7 +68,33 @@ async function main() {
       };
       next();
     }), Math.ceil(Big / Piece), Math.floor(Piece / refused.length), refused, question));
-    console.log(JSON.stringify({ pasteAloneMB, widgetAloneMB }));
+    // The rest of the page without the widget: the paste, the line mode and
+    // the program as in page_paste.js, but every long write (each piece of
+    // echo and output) is answered at once, in a turn of its own, unshown.
+    const withoutWidgetMB = await growth(async (page) => {
+      await page.evaluate(() => {
+        const write = term.write.bind(term);
+        const callbacks = [];
+        const channel = new MessageChannel();
+        channel.port1.onmessage = () => callbacks.shift()();
+        term.write = (data, done) => {
+          if (data.length < 100) {
+            write(data, done);
+          } else {
+            callbacks.push(done);
+            channel.port2.postMessage(0);
+          }
+        };
+      });
+      await page.select("#program", "vacation");
+      await page.click("#run");
+      await page.waitForFunction(() => app.reading);
+      const pasted = await pasteRepeated(page, refused, Big);
+      await page.waitForFunction((length) => LineMode.taken() >= length, { polling: 50 },
+        pasted);
+      await page.evaluate(() => new Promise((resolve) => LineMode.whenShown(resolve)));
+    });
+    console.log(JSON.stringify({ pasteAloneMB, widgetAloneMB, withoutWidgetMB }));
   } finally {
     await browser.close();
     server.stop();
