@@ -14,6 +14,8 @@ const LineMode = (() => {
   const Piece = 65536; // characters typed, or echoed, at a time
   // Characters echoed as they are: all but the C0 and C1 controls and DEL.
   const Printable = /[^\x00-\x1f\x7f-\x9f]+/y;
+  // What a paste of printable characters and line ends alone lacks.
+  const NotPlain = /[\x00-\x09\x0b-\x1f\x7f-\x9f]/;
 
   let term = null;
   let control = null; // Int32Array over the shared words
@@ -297,10 +299,12 @@ const LineMode = (() => {
 
   // The next piece of the keys, at most Piece characters of the first: never
   // the first unit of a character in two alone, nor a pasted line end's
-  // first half. A paste's line ends are Enter, as a terminal types them.
+  // first half. A paste's line ends are Enter, as a terminal types them;
+  // Plain: a pasted piece of printable characters and line ends ("\n")
+  // alone, left as it came.
   function nextPiece() {
     if (keys.length === 0) {
-      return "";
+      return { piece: "", plain: false };
     }
     const { text, pasted } = keys[0];
     let end = Math.min(text.length, next + Piece);
@@ -316,7 +320,13 @@ const LineMode = (() => {
       keys.shift();
       next = 0;
     }
-    return pasted ? piece.replace(/\r?\n/g, "\r") : piece;
+    if (!pasted) {
+      return { piece, plain: false };
+    }
+    if (!NotPlain.test(piece)) {
+      return { piece, plain: true };
+    }
+    return { piece: piece.replace(/\r?\n/g, "\r"), plain: false };
   }
 
   // Takes the keys a piece at a time, so that a long paste leaves the page
@@ -330,7 +340,7 @@ const LineMode = (() => {
       return;
     }
     typing = false;
-    const piece = nextPiece();
+    const { piece, plain } = nextPiece();
     let echo = "";
     const showEcho = () => {
       if (echo !== "") {
@@ -339,6 +349,17 @@ const LineMode = (() => {
       }
     };
     let at = 0;
+    if (plain && on) {
+      // Such a piece is its own echo (the widget starts a new line at a line
+      // end) and its own lines: no copy of it, nothing for each line.
+      const last = piece.lastIndexOf("\n") + 1;
+      if (last > 0) {
+        handOver(line + piece.slice(0, last));
+      }
+      line += piece.slice(last);
+      echo = piece;
+      at = piece.length;
+    }
     while (at < piece.length && on) {
       // A run of printable characters is taken and echoed at once.
       Printable.lastIndex = at;
