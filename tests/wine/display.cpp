@@ -289,7 +289,7 @@ Driver::Reply Driver::Ask(const std::string& Request, std::chrono::milliseconds 
     char Buffer[4096];
     const ssize_t Count = read(Helper.FromChild, Buffer, sizeof Buffer);
     if (Count <= 0) {
-      throw std::runtime_error("the window driver ended at " + Request);
+      throw DriverEnded("the window driver ended at " + Request);
     }
     Pending.append(Buffer, static_cast<std::size_t>(Count));
   }
@@ -334,10 +334,23 @@ ConsoleWindow::~ConsoleWindow() { Stop(); }
 
 void ConsoleWindow::Open() {
   // The window opens once wine's services run: before, its console could
-  // come without a window.
-  Helper = std::make_unique<Driver>(Display);
-  if (!Helper->Ready()) {
-    throw std::runtime_error("wine's services did not start in time");
+  // come without a window. On a busy machine wine may also end the helper
+  // before its first word: then everything anew, as for a spoilt start.
+  for (int Start = 1;; ++Start) {
+    Helper = std::make_unique<Driver>(Display);
+    try {
+      if (!Helper->Ready()) {
+        throw std::runtime_error("wine's services did not start in time");
+      }
+      break;
+    } catch (const DriverEnded& Ended) {
+      if (Start == 3) {
+        throw;
+      }
+      std::fprintf(stderr, "%s: starting wine again\n", Ended.what());
+      Helper.reset();
+      Display.Renew();
+    }
   }
   Window = Way == Opener::Wineconsole
                ? StartUnderWine(Display, {"wineconsole", Started}, Where)

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -57,7 +58,12 @@ Child StartUnderWine(const VirtualDisplay& On, const std::vector<std::string>& C
                      const std::string& Folder = "", bool Talk = false);
 
 // The helper inside wine (window_driver.cpp), one request and one reply at
-// a time; a helper that stops answering throws.
+// a time; a helper that stops answering throws, one that has ended throws
+// DriverEnded.
+struct DriverEnded : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
 class Driver {
  public:
   explicit Driver(const VirtualDisplay& On);
