@@ -28,6 +28,7 @@ const LineMode = (() => {
   let line = ""; // the line being typed
   let tabs = []; // the columns each tab in the line moved on
   let queue = []; // lines handed over and not yet in the mailbox; null ends input
+  const staging = new Uint8Array(Words.mailbox); // their bytes on the way there
   let column = 0; // where the line mode puts the cursor: no wrapping
   // Typed or pasted, not yet taken by the line mode: { text, pasted }, the
   // first from its character Next on. A paste stays as it came: a copy of
@@ -163,17 +164,23 @@ const LineMode = (() => {
       queue.shift();
       Atomics.store(control, Words.kind, Words.end);
     } else {
+      // Encoded here, through one buffer of the page's own (the encoder
+      // cannot write to shared memory): lines waiting as bytes would each be
+      // a buffer of their own, which only a full collection gives back.
       let length = 0;
       while (queue.length > 0 && queue[0] !== null && length < Words.mailbox) {
-        const bytes = queue[0];
-        const count = Math.min(bytes.length, Words.mailbox - length);
-        mailbox.set(bytes.subarray(0, count), length);
-        length += count;
-        queued -= count;
-        if (count === bytes.length) {
+        const { read, written } = encoder.encodeInto(queue[0],
+          staging.subarray(0, Words.mailbox - length));
+        if (written === 0) {
+          break; // the next character does not fit
+        }
+        mailbox.set(staging.subarray(0, written), length);
+        length += written;
+        queued -= written;
+        if (read === queue[0].length) {
           queue.shift();
         } else {
-          queue[0] = bytes.subarray(count);
+          queue[0] = queue[0].slice(read);
         }
       }
       Atomics.store(control, Words.length, length);
@@ -208,13 +215,31 @@ const LineMode = (() => {
 
   function handLines() {
     if (lines !== "") {
-      const bytes = encoder.encode(lines);
+      const bytes = utf8Length(lines);
+      handed += bytes;
+      queued += bytes;
+      queue.push(lines);
       lines = "";
-      handed += bytes.length;
-      queued += bytes.length;
-      queue.push(bytes);
     }
     deliver();
+  }
+
+  // The bytes of Text in UTF-8, as the encoder writes it (a lone half of a
+  // character in two units as U+FFFD), without encoding it.
+  function utf8Length(text) {
+    let bytes = text.length;
+    for (let i = 0; i < text.length; ++i) {
+      const code = text.charCodeAt(i);
+      if (code >= 0x800) {
+        bytes += 2;
+        if ((code & 0xfc00) === 0xd800 && (text.charCodeAt(i + 1) & 0xfc00) === 0xdc00) {
+          ++i; // four bytes for the two units
+        }
+      } else if (code >= 0x80) {
+        bytes += 1;
+      }
+    }
+    return bytes;
   }
 
   // What the line mode shows for a control character: ^ and a letter for
