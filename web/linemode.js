@@ -37,7 +37,7 @@ const LineMode = (() => {
   let next = 0;
   let typing = false; // a piece of keys is due
   let full = false; // typing waits until the program has taken more
-  let queued = 0; // bytes of the lines handed over, not yet in the mailbox
+  let queued = 0; // characters of the lines handed over, not yet in the mailbox
   let lines = ""; // lines of the piece being taken, not yet handed over
   let echoed = 0; // characters of echo the widget has not yet taken
   // For the widget: { data, output, done }: a string of the line mode's, or
@@ -46,7 +46,7 @@ const LineMode = (() => {
   let pending = [];
   let writing = false; // the widget is taking a piece
   let tail = ""; // the last characters given to the widget, as given
-  let handed = 0; // bytes handed to the program in this run
+  let handed = 0; // bytes put in the mailbox in this run
   let taken = 0; // characters of keys the line mode has taken in this run
   let moved = () => {}; // told of every line handed over, and of Ctrl+C
 
@@ -176,7 +176,8 @@ const LineMode = (() => {
         }
         mailbox.set(staging.subarray(0, written), length);
         length += written;
-        queued -= written;
+        handed += written;
+        queued -= read;
         if (read === queue[0].length) {
           queue.shift();
         } else {
@@ -199,7 +200,7 @@ const LineMode = (() => {
   }
 
   // The lines of a piece go to the program together once it is taken: one
-  // copy of their bytes, not one for each line.
+  // string, encoded on its way into the mailbox, not one for each line.
   function handOver(text) {
     if (text === null) {
       handLines();
@@ -215,31 +216,11 @@ const LineMode = (() => {
 
   function handLines() {
     if (lines !== "") {
-      const bytes = utf8Length(lines);
-      handed += bytes;
-      queued += bytes;
+      queued += lines.length;
       queue.push(lines);
       lines = "";
     }
     deliver();
-  }
-
-  // The bytes of Text in UTF-8, as the encoder writes it (a lone half of a
-  // character in two units as U+FFFD), without encoding it.
-  function utf8Length(text) {
-    let bytes = text.length;
-    for (let i = 0; i < text.length; ++i) {
-      const code = text.charCodeAt(i);
-      if (code >= 0x800) {
-        bytes += 2;
-        if ((code & 0xfc00) === 0xd800 && (text.charCodeAt(i + 1) & 0xfc00) === 0xdc00) {
-          ++i; // four bytes for the two units
-        }
-      } else if (code >= 0x80) {
-        bytes += 1;
-      }
-    }
-    return bytes;
   }
 
   // What the line mode shows for a control character: ^ and a letter for
