@@ -125,7 +125,7 @@ ReadResult Read(unsigned char* Buffer, std::size_t Size) {
 // Both streams go to the one terminal, in the order written.
 std::size_t Write(Stream /*To*/, const char* Data, std::size_t Length, unsigned GiveUpAt) {
   const int Before = WebInterrupts();
-  constexpr std::size_t Piece = 4096;  // within the page's window
+  constexpr std::size_t Piece = 65536;  // a quarter of the page's window
   std::size_t Done = 0;
   while (Done < Length) {
     const std::size_t Count = Length - Done < Piece ? Length - Done : Piece;

@@ -15,5 +15,5 @@ const Words = {
   end: 2,
 
   mailbox: 65536, // bytes of typed lines handed over at a time
-  window: 16384, // output bytes a program may be ahead of the terminal
+  window: 262144, // output bytes a program may be ahead of the terminal
 };

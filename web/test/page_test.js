@@ -381,26 +381,42 @@ test(`${Program}: Ctrl+C with a selection copies`, async () => {
 
 // The program's output comes to the page through a ring as large as the
 // window. A block of refused answers, pasted: its echo, then the question
-// again for each, windows of it, then Ctrl+C. The screen holds the end of
-// the echo and all that came after, exactly; the question repeats, so the
-// place where the echo ends shows what a lost or doubled piece would move.
+// again for each, more than two windows of it, then Ctrl+C. The rows the
+// terminal keeps are exactly the last rows of all that, wrapped at its
+// width: the question repeats, but a piece of the ring lost, doubled or
+// read from the wrong place would move where the rows after it break.
 if (Page.busy) {
   test(`${Program}: output many windows long`, async () => {
-    const times = 1000;
     await start();
     await settled();
     const question = await page.evaluate(() => app.screen());
+    const times = Math.ceil(2.5 * (await page.evaluate(() => Words.window)) / question.length);
     await paste(Page.busy.refused.repeat(times));
     await page.waitForFunction((length) => LineMode.taken() === length && app.reading,
       { timeout: 60000 }, Page.busy.refused.length * times);
     await press(CtrlC);
     await page.waitForFunction(() => app.status !== null);
-    const screen = await page.evaluate(() => app.screen());
-    const expected = `${question}${Page.busy.refused.repeat(times)}${question.repeat(times)}` +
+    const { rows, columns } = await page.evaluate(() => {
+      const buffer = term.buffer.active;
+      const kept = [];
+      for (let y = 0; y < buffer.length; ++y) {
+        kept.push(buffer.getLine(y).translateToString(true));
+      }
+      while (kept.length > 0 && kept[kept.length - 1] === "") {
+        kept.pop();
+      }
+      return { rows: kept, columns: term.cols };
+    });
+    const all = `${question}${Page.busy.refused.repeat(times)}${question.repeat(times)}` +
       "^C\n[exit status 255]";
-    assert.ok(screen.length > 2 * (await page.evaluate(() => Words.window)));
-    assert.ok(screen.includes(`${Page.busy.refused}${question}`), "the end of the echo is shown");
-    sameScreen(screen, expected.slice(-screen.length));
+    const expected = [];
+    for (const line of all.split("\n")) {
+      for (let at = 0; at === 0 || at < line.length; at += columns) {
+        expected.push(line.slice(at, at + columns));
+      }
+    }
+    assert.ok(rows.length > 2 * (await page.evaluate(() => term.rows)), `${rows.length} rows kept`);
+    assert.deepEqual(rows, expected.slice(-rows.length));
   });
 }
 
