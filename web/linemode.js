@@ -109,7 +109,11 @@ const LineMode = (() => {
     const last = typeof data === "string" ? data.slice(-64) : decoder.decode(data.slice(-64));
     tail = (tail + last).slice(-64);
     writing = true;
-    term.write(data, () => {
+    const parts = jumped(data);
+    for (const part of parts.slice(0, -1)) {
+      term.write(part);
+    }
+    term.write(parts[parts.length - 1], () => {
       writing = false;
       for (const item of items) {
         acknowledge(item.output);
@@ -119,6 +123,70 @@ const LineMode = (() => {
       resume();
       pump();
     });
+  }
+
+  // Jump scroll, as terminals do when output comes faster than they draw:
+  // of a long write of plain text (printable ASCII and line ends), what
+  // would scroll out of the rows and the scrollback before the write's end
+  // is left out, never drawn. Only a whole number of rows' worth of a line's
+  // characters goes, or whole lines after a line end, so that every later
+  // character lands in the column it would have; and as many rows as the
+  // widget keeps, and its screen again, come after the last that goes, so
+  // that every row it keeps is written anew. The parts of Data to write.
+  function jumped(data) {
+    const columns = term.cols;
+    const kept = term.options.scrollback + 2 * term.rows;
+    const text = typeof data === "string";
+    const code = text ? (i) => data.charCodeAt(i) : (i) => data[i];
+    const lineEnd = (c) => c === 0x0a || c === 0x0d;
+    if (data.length <= kept) {
+      return [data];
+    }
+    for (let i = 0; i < data.length; ++i) {
+      const c = code(i);
+      if ((c < 0x20 || c > 0x7e) && !lineEnd(c)) {
+        return [data];
+      }
+    }
+    // From the end back, the last place with enough rows after it: at
+    // least one for each "\n", and for a run of N characters between line
+    // ends, however it begins, (N - 1) / columns.
+    let rows = 0;
+    let run = 0;
+    let enough = -1;
+    for (let i = data.length - 1; i >= 0 && enough < 0; --i) {
+      const c = code(i);
+      if (lineEnd(c)) {
+        rows += Math.floor(Math.max(run - 1, 0) / columns) + (c === 0x0a ? 1 : 0);
+        run = 0;
+      } else {
+        run += 1;
+      }
+      if (rows + Math.floor(Math.max(run - 1, 0) / columns) >= kept) {
+        enough = i;
+      }
+    }
+    if (enough <= 0) {
+      return [data];
+    }
+    const part = (from, to = data.length) => (text ? data.slice(from, to) : data.subarray(from, to));
+    let first = 0; // the first line end, before Enough
+    while (first < enough && !lineEnd(code(first))) {
+      ++first;
+    }
+    if (first >= enough) {
+      // One line: whole rows of it from its start.
+      const skipped = enough - (enough % columns);
+      return skipped > 0 ? [part(skipped)] : [data];
+    }
+    let last = enough - 1; // the last line end before Enough
+    while (!lineEnd(code(last))) {
+      --last;
+    }
+    // Whole rows of the first line from its start, the lines between, and
+    // whole rows of the line Enough is in from its start.
+    const rest = enough - (last + 1);
+    return [part(first - (first % columns), first + 1), part(last + 1 + rest - (rest % columns))];
   }
 
   // Follows the column as the line mode does (a tab's erasing needs it),
