@@ -40,9 +40,10 @@ const LineMode = (() => {
   let queued = 0; // characters of the lines handed over, not yet in the mailbox
   let lines = ""; // lines of the piece being taken, not yet handed over
   let echoed = 0; // characters of echo the widget has not yet taken
-  // For the widget: { data, output, done }: a string of the line mode's, or
-  // Output bytes of the program's (a view of the ring); Done is called once
-  // the widget has taken it.
+  // For the widget: { data, output, done, plain }: a string of the line
+  // mode's, or Output bytes of the program's (a view of the ring); Done is
+  // called once the widget has taken it; Plain: all printable ASCII and line
+  // ends.
   let pending = [];
   let writing = false; // the widget is taking a piece
   let tail = ""; // the last characters given to the widget, as given
@@ -109,7 +110,7 @@ const LineMode = (() => {
     const last = typeof data === "string" ? data.slice(-64) : decoder.decode(data.slice(-64));
     tail = (tail + last).slice(-64);
     writing = true;
-    const parts = jumped(data);
+    const parts = jumped(data, items.every((item) => item.plain));
     for (const part of parts.slice(0, -1)) {
       term.write(part);
     }
@@ -133,21 +134,15 @@ const LineMode = (() => {
   // character lands in the column it would have; and as many rows as the
   // widget keeps, and its screen again, come after the last that goes, so
   // that every row it keeps is written anew. The parts of Data to write.
-  function jumped(data) {
+  function jumped(data, plain) {
     const columns = term.cols;
     const kept = term.options.scrollback + 2 * term.rows;
+    if (!plain || data.length <= kept) {
+      return [data];
+    }
     const text = typeof data === "string";
     const code = text ? (i) => data.charCodeAt(i) : (i) => data[i];
     const lineEnd = (c) => c === 0x0a || c === 0x0d;
-    if (data.length <= kept) {
-      return [data];
-    }
-    for (let i = 0; i < data.length; ++i) {
-      const c = code(i);
-      if ((c < 0x20 || c > 0x7e) && !lineEnd(c)) {
-        return [data];
-      }
-    }
     // From the end back, the last place with enough rows after it: at
     // least one for each "\n", and for a run of N characters between line
     // ends, however it begins, (N - 1) / columns.
@@ -190,13 +185,18 @@ const LineMode = (() => {
   }
 
   // Follows the column as the line mode does (a tab's erasing needs it),
-  // then queues Data for the widget: a string, or Output bytes.
+  // and sees whether Data is plain for the jump scroll, in one pass; then
+  // queues it for the widget: a string, or Output bytes.
   function show(data, output = 0, done = undefined) {
     // A character in two code units, or in several bytes, moves on one
     // column.
     const text = typeof data === "string";
+    let plain = true;
     for (let i = 0; i < data.length; ++i) {
       const code = text ? data.charCodeAt(i) : data[i];
+      if ((code < 0x20 || code > 0x7e) && code !== 0x0a && code !== 0x0d) {
+        plain = false;
+      }
       if (code === 0x0a || code === 0x0d) {
         column = 0;
       } else if (code === 0x08) {
@@ -211,13 +211,13 @@ const LineMode = (() => {
     if (text) {
       echoed += data.length;
     }
-    pending.push({ data, output, done });
+    pending.push({ data, output, done, plain });
     pump();
   }
 
   // Calls Done once all that is queued now is on the screen.
   function whenShown(done) {
-    pending.push({ data: "", output: 0, done });
+    pending.push({ data: "", output: 0, done, plain: true });
     pump();
   }
 
