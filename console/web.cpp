@@ -104,6 +104,8 @@ EM_JS(int, WebInputWaiting, (),
 
 EM_JS(int, WebInterrupts, (), { return Atomics.load(Module.control, Module.words.interrupts); });
 
+EM_JS(int, WebWindow, (), { return Module.words.window; });
+
 namespace textdialogue::platform {
 
 void Start(int /*InputFd*/, int /*OutputFd*/, int /*ErrorFd*/) {}
@@ -125,7 +127,9 @@ ReadResult Read(unsigned char* Buffer, std::size_t Size) {
 // Both streams go to the one terminal, in the order written.
 std::size_t Write(Stream /*To*/, const char* Data, std::size_t Length, unsigned GiveUpAt) {
   const int Before = WebInterrupts();
-  constexpr std::size_t Piece = 65536;  // a quarter of the page's window
+  // A quarter of the page's window at a time: few messages, and room for
+  // the next piece while the page shows one.
+  const std::size_t Piece = static_cast<std::size_t>(WebWindow()) / 4;
   std::size_t Done = 0;
   while (Done < Length) {
     const std::size_t Count = Length - Done < Piece ? Length - Done : Piece;
