@@ -1,9 +1,57 @@
 // SPDX-License-Identifier: MIT
-// What the page's benchmarks share: the browser's memory (the resident size
-// of its processes, from /proc), and a paste made in the page.
+// What the page's benchmarks share: the browser and the page's server, the
+// page loaded and a program started, the browser's memory (the resident
+// size of its processes, from /proc), and a paste made in the page.
 "use strict";
 
 const fs = require("node:fs");
+const { serve, launch } = require("../web/test/browser.js");
+
+// Runs Work(browser, url) with a headless Chromium and the page's server
+// (ServerScript, serving Site); both end however it ends.
+async function withBrowser(serverScript, site, work) {
+  const server = await serve("python3", [serverScript, "0", site]);
+  const browser = await launch();
+  try {
+    return await work(browser, server.url);
+  } finally {
+    await browser.close();
+    server.stop();
+  }
+}
+
+// Loads the page at Url and waits until Run can be pressed.
+async function loaded(page, url) {
+  await page.goto(url);
+  await page.waitForFunction(() => typeof app === "object" &&
+    !document.getElementById("run").disabled);
+}
+
+// Runs Program and waits for its first prompt.
+async function startProgram(page, program) {
+  await page.select("#program", program);
+  await page.click("#run");
+  await page.waitForFunction(() => app.reading);
+}
+
+// Waits until Length characters are typed, then until all is shown; false
+// if Timeout (ms) came first.
+async function typedAndShown(page, length, timeout) {
+  const typed = await page.waitForFunction((count) => LineMode.taken() >= count,
+    { polling: 50, timeout }, length).then(() => true, () => false);
+  if (typed) {
+    await page.evaluate(() => new Promise((resolve) => LineMode.whenShown(resolve)));
+  }
+  return typed;
+}
+
+// Runs a benchmark's Main; a failure is told and ends the process with 1.
+function runMain(main) {
+  main().catch((error) => {
+    console.error(error);
+    process.exit(1);
+  });
+}
 
 // The resident size of a process and all below it, in bytes; Each is told
 // of each process's.
@@ -76,4 +124,5 @@ function pasteRepeated(page, line, length) {
   }, line, Math.floor(length / line.length));
 }
 
-module.exports = { sampling, pasteRepeated };
+module.exports = { withBrowser, loaded, startProgram, typedAndShown, runMain, sampling,
+  pasteRepeated };

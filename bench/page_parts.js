@@ -13,8 +13,8 @@
 "use strict";
 
 const fs = require("node:fs");
-const { serve, launch } = require("../web/test/browser.js");
-const { sampling, pasteRepeated } = require("./page_common.js");
+const { withBrowser, loaded, startProgram, typedAndShown, runMain, sampling, pasteRepeated } =
+  require("./page_common.js");
 
 const Big = 10 * 1024 * 1024;
 const Piece = 65536; // characters the page types at a time
@@ -24,23 +24,19 @@ async function main() {
   const family = JSON.parse(fs.readFileSync(familyFile, "utf8"));
   const refused = family.page.busy.refused;
   const question = family.dialogue.steps[0].prompt;
-  const server = await serve("python3", [serverScript, "0", site]);
-  const browser = await launch();
-  // The growth of the tab while Work runs on a fresh page at rest.
-  const growth = async (work) => {
-    const page = await browser.newPage();
-    try {
-      await page.goto(server.url);
-      await page.waitForFunction(() => typeof app === "object" &&
-        !document.getElementById("run").disabled);
-      const measuring = sampling(browser.process().pid);
-      await work(page);
-      return Math.round(measuring().tab / 1e5) / 10;
-    } finally {
-      await page.close();
-    }
-  };
-  try {
+  await withBrowser(serverScript, site, async (browser, url) => {
+    // The growth of the tab while Work runs on a fresh page at rest.
+    const growth = async (work) => {
+      const page = await browser.newPage();
+      try {
+        await loaded(page, url);
+        const measuring = sampling(browser.process().pid);
+        await work(page);
+        return Math.round(measuring().tab / 1e5) / 10;
+      } finally {
+        await page.close();
+      }
+    };
     const pasteAloneMB = await growth(async (page) => {
       await pasteRepeated(page, refused, Big);
       // Until the browser is idle: what the paste costs after its event
@@ -86,22 +82,13 @@ async function main() {
           }
         };
       });
-      await page.select("#program", "vacation");
-      await page.click("#run");
-      await page.waitForFunction(() => app.reading);
-      const pasted = await pasteRepeated(page, refused, Big);
-      await page.waitForFunction((length) => LineMode.taken() >= length, { polling: 50 },
-        pasted);
-      await page.evaluate(() => new Promise((resolve) => LineMode.whenShown(resolve)));
+      await startProgram(page, "vacation");
+      if (!(await typedAndShown(page, await pasteRepeated(page, refused, Big), 30000))) {
+        throw new Error("the paste was not typed within 30 s");
+      }
     });
     console.log(JSON.stringify({ pasteAloneMB, widgetAloneMB, withoutWidgetMB }));
-  } finally {
-    await browser.close();
-    server.stop();
-  }
+  });
 }
 
-main().catch((error) => {
-  console.error(error);
-  process.exit(1);
-});
+runMain(main);

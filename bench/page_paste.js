@@ -13,8 +13,8 @@
 "use strict";
 
 const fs = require("node:fs");
-const { serve, launch } = require("../web/test/browser.js");
-const { sampling, pasteRepeated } = require("./page_common.js");
+const { withBrowser, loaded, startProgram, typedAndShown, runMain, sampling, pasteRepeated } =
+  require("./page_common.js");
 
 const Big = 10 * 1024 * 1024;
 
@@ -22,20 +22,12 @@ async function main() {
   const [serverScript, site, program, familyFile] = process.argv.slice(2);
   const line = familyFile === undefined ? " " :
     JSON.parse(fs.readFileSync(familyFile, "utf8")).page.busy.refused;
-  const server = await serve("python3", [serverScript, "0", site]);
-  const browser = await launch();
-  const pid = browser.process().pid;
-  try {
+  await withBrowser(serverScript, site, async (browser, url) => {
+    const pid = browser.process().pid;
     const page = await browser.newPage();
     page.setDefaultTimeout(120000);
-    await page.goto(server.url);
-    await page.waitForFunction(() => typeof app === "object" &&
-      !document.getElementById("run").disabled);
-    const start = async () => {
-      await page.select("#program", program);
-      await page.click("#run");
-      await page.waitForFunction(() => app.reading);
-    };
+    await loaded(page, url);
+    const start = () => startProgram(page, program);
     const paste = () => pasteRepeated(page, line, Big);
 
     await start();
@@ -44,11 +36,7 @@ async function main() {
     const pasted = await paste();
     // A program that answers every line goes at the terminal's pace: its
     // paste is measured for 20 s.
-    const typed = await page.waitForFunction((length) => LineMode.taken() >= length,
-      { polling: 50, timeout: 20000 }, pasted).then(() => true, () => false);
-    if (typed) {
-      await page.evaluate(() => new Promise((resolve) => LineMode.whenShown(resolve)));
-    }
+    await typedAndShown(page, pasted, 20000);
     const measured = await page.evaluate(() => LineMode.taken());
     const heap = (await page.metrics()).JSHeapTotalSize;
     const { idle, peak, tab } = measuring();
@@ -94,13 +82,7 @@ async function main() {
       jsHeapMB: Math.round(heap / 1e5) / 10,
       idleJsHeapMB: Math.round(idleHeap / 1e5) / 10,
     }));
-  } finally {
-    await browser.close();
-    server.stop();
-  }
+  });
 }
 
-main().catch((error) => {
-  console.error(error);
-  process.exit(1);
-});
+runMain(main);

@@ -8,6 +8,7 @@
 "use strict";
 
 const { serve, launch } = require("../web/test/browser.js");
+const { loaded, runMain } = require("./page_common.js");
 
 async function main() {
   const [server, runs, ...sites] = process.argv.slice(2);
@@ -17,9 +18,7 @@ async function main() {
     const pages = [];
     for (const { url } of servers) {
       const page = await browser.newPage();
-      await page.goto(url);
-      await page.waitForFunction(() => typeof app === "object" &&
-        !document.getElementById("run").disabled);
+      await loaded(page, url);
       pages.push(page);
     }
     const times = sites.map(() => []);
@@ -59,7 +58,4 @@ async function main() {
   }
 }
 
-main().catch((error) => {
-  console.error(error);
-  process.exit(1);
-});
+runMain(main);
