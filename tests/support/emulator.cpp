@@ -53,5 +53,9 @@ long WriteCall() { return HOST_SYS_WRITE; }
 
 void FileSizeLimited() {}
 
+bool NeverRan(int /*Status*/, const std::string& /*Out*/, const std::string& /*Err*/) {
+  return false;
+}
+
 }  // namespace start
 }  // namespace harness

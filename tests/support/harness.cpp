@@ -556,7 +556,9 @@ Result RunPiped(const std::string& Program, const std::string& Input) {
   return RunPiped(Program, How);
 }
 
-Result RunPiped(const std::string& Program, const Options& How) {
+namespace {
+
+Result RunPipedOnce(const std::string& Program, const Options& How) {
   Started Run = Start(Program, How);
   Pump Pumped(How, Run);
   const std::string Killed = Pumped.Go();
@@ -596,6 +598,20 @@ Result RunPiped(const std::string& Program, const Options& How) {
   Got.Out = start::PipedText(Got.Out);
   Got.Err = start::PipedText(Got.Err);
   return Got;
+}
+
+}  // namespace
+
+Result RunPiped(const std::string& Program, const Options& How) {
+  constexpr int MostStarts = 3;
+  for (int Starts = 1;; ++Starts) {
+    Result Got = RunPipedOnce(Program, How);
+    if (Starts == MostStarts || !start::NeverRan(Got.Status, Got.Out, Got.Err)) {
+      return Got;
+    }
+    std::fprintf(stderr, "%s ended with %d before it began; starting it again\n", Program.c_str(),
+                 Got.Status);
+  }
 }
 
 Terminal::Terminal(const std::string& Program, OnTerminal Which, const std::string& Display)

@@ -21,5 +21,9 @@ long WriteCall() { return SYS_write; }
 
 void FileSizeLimited() {}
 
+bool NeverRan(int /*Status*/, const std::string& /*Out*/, const std::string& /*Err*/) {
+  return false;
+}
+
 }  // namespace start
 }  // namespace harness

@@ -20,6 +20,10 @@ long WriteCall();
 // In the child, once the file size limit is set.
 void FileSizeLimited();
 
+// Whether a piped run that ended with Status, having written Out and Err,
+// failed on the way to the program and never ran it: then it is started
+// again.
+bool NeverRan(int Status, const std::string& Out, const std::string& Err);
 // What the program wrote to a pipe, with the tests' "\n" line ends.
 std::string PipedText(const std::string& Text);
 // Takes Bytes the terminal handed over: Drawn keeps them as they came if

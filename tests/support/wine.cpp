@@ -51,6 +51,12 @@ void FileSizeLimited() {
   signal(SIGXFSZ, SIG_IGN);
 }
 
+// On a busy machine wine now and then ends with 1 at once, having said
+// nothing and started nothing. No program here ends with 1.
+bool NeverRan(int Status, const std::string& Out, const std::string& Err) {
+  return Status == 1 && Out.empty() && Err.empty();
+}
+
 // Windows text back to the tests' "\n" line ends: each CR LF becomes LF; a
 // bare LF is marked, so that it matches nothing a test expects.
 std::string PipedText(const std::string& Text) {
