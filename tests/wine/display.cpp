@@ -308,6 +308,27 @@ Driver::Reply Driver::Ask(const std::string& Request, std::chrono::milliseconds 
 
 bool Driver::Ready() { return Ask("ready", 120s).Word == "ok"; }
 
+std::unique_ptr<Driver> ReadyDriver(VirtualDisplay& On) {
+  // On a busy machine wine may end the helper before its first word, or not
+  // bring its services up within a minute.
+  for (int Start = 1;; ++Start) {
+    std::string Spoilt = "wine's services did not start in time";
+    try {
+      auto Helper = std::make_unique<Driver>(On);
+      if (Helper->Ready()) {
+        return Helper;
+      }
+    } catch (const DriverEnded& Ended) {
+      Spoilt = Ended.what();
+    }
+    if (Start == 3) {
+      throw std::runtime_error(Spoilt);
+    }
+    std::fprintf(stderr, "%s: starting wine again\n", Spoilt.c_str());
+    On.Renew();
+  }
+}
+
 std::string Driver::Box() {
   const Reply Got = Ask("box");
   return Got.Word == "ok" ? Decoded(Got.Rest) : "";
@@ -334,24 +355,8 @@ ConsoleWindow::~ConsoleWindow() { Stop(); }
 
 void ConsoleWindow::Open() {
   // The window opens once wine's services run: before, its console could
-  // come without a window. On a busy machine wine may also end the helper
-  // before its first word: then everything anew, as for a spoilt start.
-  for (int Start = 1;; ++Start) {
-    Helper = std::make_unique<Driver>(Display);
-    try {
-      if (!Helper->Ready()) {
-        throw std::runtime_error("wine's services did not start in time");
-      }
-      break;
-    } catch (const DriverEnded& Ended) {
-      if (Start == 3) {
-        throw;
-      }
-      std::fprintf(stderr, "%s: starting wine again\n", Ended.what());
-      Helper.reset();
-      Display.Renew();
-    }
-  }
+  // come without a window.
+  Helper = ReadyDriver(Display);
   Window = Way == Opener::Wineconsole
                ? StartUnderWine(Display, {"wineconsole", Started}, Where)
                : StartUnderWine(Display, {"wine", "start", "/unix", Started}, Where);

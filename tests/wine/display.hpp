@@ -88,6 +88,11 @@ class Driver {
   std::string Pending;  // what came after the last full reply
 };
 
+// A helper on On once wine's services run. A start that wine spoilt (the
+// helper ended before its first word, or the services late) is begun again
+// on a new display; the third that fails throws.
+std::unique_ptr<Driver> ReadyDriver(VirtualDisplay& On);
+
 // Box (as Driver::Box gives it) shows one report of error Number, whole and
 // nothing after it, with an icon.
 bool IsBoxOf(const std::string& Box, int Number);

@@ -36,12 +36,11 @@ void ExpectNoBox(const display::VirtualDisplay& Display, Ended EndedAlready) {
 const std::string& Prompt = texts::TemperaturePrompt;
 
 TEST(ErrorBox, ShowsTheReportAndWaitsUntilClosed) {
-  const display::VirtualDisplay Display;
+  display::VirtualDisplay Display;
   ASSERT_FALSE(Display.Name.empty()) << "Xvfb did not start";
   // The program starts once wine's services and desktop are up: before,
   // its box could fail at once (the report then went to the console).
-  display::Driver Helper(Display);
-  ASSERT_TRUE(Helper.Ready()) << "wine's services did not start in time";
+  const auto Helper = display::ReadyDriver(Display);
   harness::Terminal Term(programs::Path("sportpick"), harness::OnTerminal::Both, Display.Name);
   ASSERT_TRUE(Term.WaitFor(Prompt));
   // wine's console, still setting up the terminal when the prompt shows, can

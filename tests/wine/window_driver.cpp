@@ -50,6 +50,8 @@ HANDLE ConsoleOutput = INVALID_HANDLE_VALUE;
 HWND ConsoleWindow = nullptr;
 // wine starts its services and a console window in seconds on a busy machine.
 constexpr DWORD WaitLimit = 90000;
+// Services not up by then make a spoilt start, which the test begins again.
+constexpr DWORD ServicesLimit = 60000;
 
 DWORD FindProcess(const char* Name) {
   const HANDLE Snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
@@ -232,7 +234,7 @@ int main() {
     if (Request == "ready") {
       const DWORD Start = GetTickCount();
       bool Up = ServicesUp();
-      for (; !Up && GetTickCount() - Start < WaitLimit; Up = ServicesUp()) {
+      for (; !Up && GetTickCount() - Start < ServicesLimit; Up = ServicesUp()) {
         Sleep(50);
       }
       GetDesktopWindow();
