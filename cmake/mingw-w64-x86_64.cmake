@@ -20,7 +20,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # No Mono or Gecko installer prompts, no menus written into the home folder, and
-# no debug chatter on standard error.
+# no debug chatter on standard error; a start that wine fails at once is made
+# again (under-wine.sh).
 set(CMAKE_CROSSCOMPILING_EMULATOR
     ${CMAKE_COMMAND} -E env WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix WINEDEBUG=-all
-    WINEDLLOVERRIDES=mscoree,mshtml,winemenubuilder.exe= wine)
+    WINEDLLOVERRIDES=mscoree,mshtml,winemenubuilder.exe= bash ${CMAKE_CURRENT_LIST_DIR}/under-wine.sh)
