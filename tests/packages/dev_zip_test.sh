@@ -82,7 +82,8 @@ line=$(awk '/SkipRestOfLine\(\);/ { next_one = 1; next } next_one && /CheckIo\(\
 place=$(printf '%04X:%04X' $(((hash >> 16) ^ (hash & 0xFFFF))) "$line")
 
 run() {
-  WINEPREFIX="$build/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml,winemenubuilder.exe= wine "$@"
+  WINEPREFIX="$build/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml,winemenubuilder.exe= \
+    bash "$source/cmake/under-wine.sh" "$@"
 }
 prompt="Minutes since midnight? "
 for way in find-package pkg-config compiler subproject; do

@@ -49,6 +49,6 @@ done
 # Bytes as hexadecimal: the line end must be CR LF.
 hex() { od -An -tx1 | tr -d ' \n'; }
 got=$(printf '3 7\n' | WINEPREFIX="$build/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml,winemenubuilder.exe= \
-  wine "$root/strictmax.exe" | hex)
+  bash "$source/cmake/under-wine.sh" "$root/strictmax.exe" | hex)
 [[ $got == "$(printf 'Input two numbers: 7\r\n' | hex)" ]] || fail "strictmax from the zip wrote: $got"
 echo "zip test passed"
