@@ -18,6 +18,8 @@ namespace {
 
 const std::string Source = SOURCE_DIR;
 const std::string Built = EXAMPLES_DIR;
+const std::string Prompt = "Minutes since midnight? ";
+const std::string Refusal = "That is not a number.\n";
 
 // The first field of a place: the 16-bit fold of the FNV-1a hash of the
 // source file's base name.
@@ -74,8 +76,6 @@ TEST_P(ExampleBuild, AnswersThroughAPipe) {
     std::string Err;
     int Status;
   };
-  const std::string Prompt = "Minutes since midnight? ";
-  const std::string Refusal = "That is not a number.\n";
   const std::vector<Case> Cases{
       {"1500\n615 and the rest\n", Prompt + Prompt + "It is 10:15.\n", "", 0},
       {"  $3C\n", Prompt + "It is 1:00.\n", "", 0},
@@ -100,13 +100,12 @@ TEST_P(ExampleBuild, AnswersThroughAPipe) {
 
 TEST_P(ExampleBuild, AnswersOnATerminal) {
   harness::Terminal Term(Program());
-  ASSERT_TRUE(Term.WaitFor("Minutes since midnight? ")) << Term.Screen();
+  ASSERT_TRUE(Term.WaitFor(Prompt)) << Term.Screen();
   Term.Type("2000\n");
-  ASSERT_TRUE(Term.WaitFor("2000\nMinutes since midnight? ")) << Term.Screen();
+  ASSERT_TRUE(Term.WaitFor("2000\n" + Prompt)) << Term.Screen();
   Term.Type("61\n");
   EXPECT_EQ(Term.Finish(), 0);
-  EXPECT_EQ(Term.Screen(),
-            "Minutes since midnight? 2000\nMinutes since midnight? 61\nIt is 1:01.\n");
+  EXPECT_EQ(Term.Screen(), Prompt + "2000\n" + Prompt + "61\nIt is 1:01.\n");
 }
 
 #ifndef WINE_PREFIX
@@ -114,25 +113,21 @@ TEST_P(ExampleBuild, AnswersOnATerminal) {
 // with a Ctrl+Z line: the console-window tests).
 TEST_P(ExampleBuild, ReportsOnATerminalOnALineOfItsOwn) {
   harness::Terminal Term(Program());
-  ASSERT_TRUE(Term.WaitFor("Minutes since midnight? ")) << Term.Screen();
+  ASSERT_TRUE(Term.WaitFor(Prompt)) << Term.Screen();
   Term.Type("\x04");  // Ctrl+D: input ends at the prompt
   EXPECT_EQ(Term.Finish(), 100);
-  EXPECT_EQ(Term.Screen(), "Minutes since midnight? \n" + ReportAtRead(100));
+  EXPECT_EQ(Term.Screen(), Prompt + "\n" + ReportAtRead(100));
 }
 #endif
 
 TEST_P(ExampleBuild, AsksAgainOnATerminalUntilCtrlC) {
   harness::Terminal Term(Program());
-  ASSERT_TRUE(Term.WaitFor("Minutes since midnight? ")) << Term.Screen();
+  ASSERT_TRUE(Term.WaitFor(Prompt)) << Term.Screen();
   Term.Type("noon\n");
-  ASSERT_TRUE(Term.WaitFor("noon\nThat is not a number.\nMinutes since midnight? "))
-      << Term.Screen();
+  ASSERT_TRUE(Term.WaitFor("noon\n" + Refusal + Prompt)) << Term.Screen();
   Term.PressInterrupt();
   EXPECT_EQ(Term.Finish(), 255);
-  EXPECT_EQ(Term.Screen(),
-            "Minutes since midnight? noon\nThat is not a number.\nMinutes since "
-            "midnight? " +
-                harness::InterruptEcho + "\n");
+  EXPECT_EQ(Term.Screen(), Prompt + "noon\n" + Refusal + Prompt + harness::InterruptEcho + "\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, ExampleBuild, Builds,
