@@ -3,6 +3,8 @@
 # Runs a Windows program under wine, with its streams and its status. On a
 # busy machine wine now and then ends with 1 at once, having written nothing
 # and started nothing: such a run is started again, three starts at most.
+# (The end-to-end harness does the same for the programs it runs piped:
+# tests/support/wine.cpp.)
 set -u
 kept=$(mktemp -d)
 trap 'rm -rf "$kept"' EXIT

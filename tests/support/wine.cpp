@@ -52,7 +52,8 @@ void FileSizeLimited() {
 }
 
 // On a busy machine wine now and then ends with 1 at once, having said
-// nothing and started nothing. No program here ends with 1.
+// nothing and started nothing. No program here ends with 1. (The tests
+// that CTest runs under wine meet it in cmake/under-wine.sh.)
 bool NeverRan(int Status, const std::string& Out, const std::string& Err) {
   return Status == 1 && Out.empty() && Err.empty();
 }
